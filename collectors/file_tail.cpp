@@ -1,0 +1,71 @@
+// File tail collector: attributes once, then only the bytes of the tail are read, decoded
+// and marked; the item reports the standardised path and the size and date of the whole
+// file.
+#include "collectors/file_tail.h"
+
+#include <limits>
+
+#include "collectors/tail_text.h"
+#include "platform/qzsupport/volume_size_string.h"
+#include "platform/system/path_standardization.h"
+#include "platform/text/roman_code_page.h"
+#include "platform/text/utf8.h"
+
+namespace logs {
+namespace {
+
+// Positioned here, a read takes no bytes from any file but still opens and checks it.
+constexpr std::uint64_t kPastAnyEnd = std::numeric_limits<std::uint64_t>::max();
+
+// A tail is cut when there is a limit and the file is larger; unsigned over the full
+// width of the size.
+bool isCut(std::uint64_t size, std::uint32_t maxSize) { return maxSize != 0 && size > maxSize; }
+
+std::uint64_t tailOffset(std::uint64_t size, std::uint32_t maxSize) {
+  return isCut(size, maxSize) ? size - maxSize : 0;
+}
+
+// The text of the tail, nothing when it cannot be read. The bytes are gone once their text
+// is made, so the two are never held beside the item's copy of the text.
+std::optional<Text> tailContents(const platform::FileSystem& files, const std::string& path,
+                                 std::uint64_t size, std::uint32_t maxSize) {
+  const std::optional<std::string> tail = files.readFromOffset(path, tailOffset(size, maxSize));
+  if (!tail) return std::nullopt;
+  return tailText(*tail, isCut(size, maxSize));
+}
+
+}  // namespace
+
+std::optional<LogItem> fileTailItem(const platform::FileSystem& files, const Text& path,
+                                    const Text& name, std::uint32_t maxSize) {
+  // A path that UTF-8 cannot carry (a lone surrogate) names no file.
+  const std::optional<std::string> requested = platform::encodeUtf8Strict(path);
+  if (!requested) return std::nullopt;
+  const std::string standard = platform::standardizePath(*requested, files.homeDirectory());
+  const Text reportedPath = platform::decodeUtf8OrRomanCodePage(standard);
+
+  LogItemValues values;
+  values.name = name;
+  values.source = reportedPath;
+  values.path = reportedPath;
+  const std::optional<platform::FileAttributes> attributes =
+      files.attributesOfResolvedPath(standard);
+  if (!attributes) {
+    // Without a size the item ends before "size" and its contents are dropped, so the file
+    // is only opened and checked, not read: memory stays bounded whatever its size.
+    if (!files.readFromOffset(standard, kPastAnyEnd)) return std::nullopt;
+    return buildLogItem(LogItemKind::kFile, std::move(values));
+  }
+
+  std::optional<Text> contents = tailContents(files, standard, attributes->size, maxSize);
+  if (!contents) return std::nullopt;
+
+  const qz::Number byteSize(attributes->size);
+  values.size = qz::volumeSizeString(byteSize);
+  values.byteSize = byteSize;
+  values.lastModified = attributes->modified;
+  values.contents = std::move(*contents);
+  return buildLogItem(LogItemKind::kFile, std::move(values));
+}
+
+}  // namespace logs

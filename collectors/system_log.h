@@ -1,0 +1,26 @@
+// System log message collector: the newest messages of the default system log store, one
+// line each, oldest first, cut at a soft limit behind a "..." line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/system/system.h"
+#include "platform/vek/vek.h"
+#include "reporter/log_item.h"
+
+namespace logs {
+
+// The text of the newest messages matching `query` (NULL: every message), never nothing.
+// When `lastModified` is given it receives the date of the newest message taken that has
+// both "Message" and "Time", or nothing.
+Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* query,
+                                 std::uint64_t maxSize, std::optional<qz::Date>* lastModified);
+
+// The item of every message; always made.
+std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize);
+
+// The item of the kernel's messages; nothing when the query list cannot be created.
+std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize);
+
+}  // namespace logs

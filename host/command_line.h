@@ -1,0 +1,37 @@
+// The options of qzreport, read from its arguments. Parsing is a pure function, so every
+// accepted and rejected form can be checked without running the program.
+//
+//   qzreport [--format text|json] [--output FILE] [--plugin PATH] [--help]
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qz {
+
+enum class ReportFormat { kText, kJson };
+
+struct CommandLineOptions {
+  ReportFormat format = ReportFormat::kText;
+  std::optional<std::string> outputPath;  // standard output when absent
+  std::optional<std::string> pluginPath;  // the default module locations when absent
+  bool showHelp = false;
+
+  friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
+};
+
+struct CommandLineError {
+  std::string message;  // one line, without the program's name
+};
+
+// `arguments` excludes the program's name. Options may be written "--name value" or
+// "--name=value"; each may be given once. "--help" ends the parsing where it stands.
+std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
+    const std::vector<std::string>& arguments);
+
+std::string usageText(std::string_view programName);
+
+}  // namespace qz

@@ -1,0 +1,27 @@
+// The report as text for people: a count of items, then one section per item, headed by
+// the title of its name key, with its other values one per line and its contents below.
+//
+//   Logs report: 1 item
+//
+//   === Mail Log ===
+//   Source:        /var/log/mail.log
+//   Size:          5.1 KB
+//   Byte size:     5120
+//   Last modified: 2026-12-22 15:46:37 UTC
+//
+//   ...the tail of the mail log...
+//
+// An item shows the keys it has, in its own order; "description" and "path" are left out
+// when they only repeat "_name" and "source". Dates are shown in UTC. A lone surrogate in a
+// text shows as U+FFFD (the JSON format keeps it).
+#pragma once
+
+#include <string>
+
+#include "platform/qzsupport/property_value.h"
+
+namespace qz {
+
+std::string renderReportText(const Dictionary& report);
+
+}  // namespace qz

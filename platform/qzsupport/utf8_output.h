@@ -1,0 +1,39 @@
+// UTF-16 text on its way out as UTF-8. A surrogate pair is one code point; a surrogate code
+// unit without its partner cannot be written as UTF-8, so each writer decides what becomes
+// of it (the host's JSON writer escapes it, its text renderer and the platform's lossy
+// encoder show U+FFFD, the strict encoder refuses the text).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+struct CodePoint {
+  char32_t value;
+  bool loneSurrogate;  // `value` is then the lone code unit itself
+};
+
+template <typename Visit>
+void forEachCodePoint(std::u16string_view text, Visit&& visit) {
+  const auto isHigh = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+  const auto isLow = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (isHigh(unit) && i + 1 < text.size() && isLow(text[i + 1])) {
+      const char32_t value = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      visit(CodePoint{value, false});
+      ++i;
+    } else {
+      visit(CodePoint{unit, isHigh(unit) || isLow(unit)});
+    }
+  }
+}
+
+// Appends the UTF-8 bytes of a code point that is not a surrogate.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// UTF-8 for people to read: each lone surrogate becomes U+FFFD.
+std::string utf8ForDisplay(std::u16string_view text);
+
+}  // namespace qz

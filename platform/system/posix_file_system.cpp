@@ -1,0 +1,124 @@
+// POSIX file access: stat for attributes, a non-blocking open checked with fstat so that
+// only regular files are ever read, pread from the requested offset to the end the file
+// has when it is opened.
+#include "platform/system/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+std::string userHomeDirectory() {
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A path with a NUL byte would reach the system cut short, naming another file.
+bool isPassablePath(const std::string& path) { return path.find('\0') == std::string::npos; }
+
+// The bytes from `offset` up to `end`, fewer when the file shrank meanwhile; nothing on a
+// read error.
+std::optional<std::string> readRange(int fd, std::uint64_t offset, std::uint64_t end) {
+  std::string bytes(static_cast<std::size_t>(end - offset), '\0');
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t got =
+        pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(offset + used));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+qz::Date dateOf(const timespec& t) {
+  return qz::Date{static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9};
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(std::string root, std::string home)
+    : root_(std::move(root)), home_(home.empty() ? userHomeDirectory() : std::move(home)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::string PosixFileSystem::hostPath(const std::string& path) const {
+  if (root_ == "/" || root_.empty()) return path;
+  return root_ + (path.empty() || path.front() != '/' ? "/" : "") + path;
+}
+
+std::optional<FileAttributes> PosixFileSystem::attributesOfResolvedPath(
+    const std::string& path) const {
+  if (!isPassablePath(path)) return std::nullopt;
+  struct stat info {};
+  if (stat(hostPath(path).c_str(), &info) != 0) return std::nullopt;
+  return FileAttributes{static_cast<std::uint64_t>(info.st_size), dateOf(info.st_mtim)};
+}
+
+std::optional<std::string> PosixFileSystem::readFromOffset(const std::string& path,
+                                                           std::uint64_t offset) const {
+  if (!isPassablePath(path)) return std::nullopt;
+  const std::string where = hostPath(path);
+  // Look before opening, so that a device is never opened at all (opening one can have
+  // effects of its own); the check after opening is the one that counts.
+  struct stat info {};
+  if (stat(where.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // O_NONBLOCK keeps the open of a FIFO put in place meanwhile from waiting for a writer.
+  FileDescriptor fd(open(where.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::nullopt;
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+  // The end is the one the file has now: a file that keeps growing while it is read cannot
+  // make the read endless, and the buffer is sized once.
+  const auto end = static_cast<std::uint64_t>(info.st_size);
+  if (offset >= end) return std::string();
+  try {
+    return readRange(fd.get(), offset, end);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(
+    const std::string& path) const {
+  if (!isPassablePath(path)) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostPath(path).c_str()), closedir);
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+// Child processes through posix_spawn: no shell and no search path, standard output on a
+// pipe whose read end the host drains into the output string, and no descriptor of the host
+// but 0, 1 and 2 reaching the child. Every child started is reaped on every path.
+#include "platform/system/posix_process_launcher.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// The string grows geometrically from this size; each read may fill up to kMaxReadSize.
+constexpr std::size_t kInitialCapacity = 64 * 1024;
+constexpr std::size_t kMaxReadSize = 1024 * 1024;
+// A larger pipe lets the child write on while the host is busy, with fewer switches between
+// them; where the system refuses, the default pipe serves.
+constexpr int kPipeSize = 1024 * 1024;
+// From this capacity on, the output buffer asks for huge pages: faulting in fresh pages is
+// most of the cost of holding a large output, and huge pages come 512 pages at a time.
+constexpr std::size_t kHugePagesFrom = 8 * 1024 * 1024;
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  FileDescriptor readEnd;
+  FileDescriptor writeEnd;
+};
+
+// Both ends close on exec: even when they take the place of a standard stream that the
+// host has closed, the child gets only the copy made onto its standard output.
+std::optional<Pipe> makeOutputPipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  fcntl(fds[0], F_SETPIPE_SZ, kPipeSize);
+  return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+std::string rootedPath(const std::string& root, const std::string& path) {
+  if (root.empty() || root == "/") return path;
+  return root + path;
+}
+
+bool holdsNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+ProcessOutcome outcomeOf(int status) {
+  if (WIFSIGNALED(status)) return {ProcessOutcome::Kind::kKilledBySignal, WTERMSIG(status)};
+  return {ProcessOutcome::Kind::kExited, WEXITSTATUS(status)};
+}
+
+// Waits for the child to end; nothing when its status cannot be had (for instance when the
+// host has SIGCHLD ignored and the kernel reaps children itself).
+std::optional<ProcessOutcome> waitForEnd(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) == pid) return outcomeOf(status);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+// A started child and the read end of its output pipe. Ending early still reaps the child,
+// after closing the pipe, so that a child still writing sees EPIPE instead of blocking on a
+// full pipe that nobody drains.
+class RunningChild {
+ public:
+  RunningChild(pid_t pid, FileDescriptor& output) : pid_(pid), output_(output) {}
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+  ~RunningChild() {
+    output_.reset();
+    if (pid_ > 0) waitForEnd(pid_);
+  }
+
+  int output() const { return output_.get(); }
+  // Closes the pipe and waits for the end (call after the drain).
+  std::optional<ProcessOutcome> wait() {
+    output_.reset();
+    const pid_t pid = pid_;
+    pid_ = -1;
+    return waitForEnd(pid);
+  }
+
+ private:
+  pid_t pid_;
+  FileDescriptor& output_;
+};
+
+// Only a hint about how to back the pages; the contents are not affected.
+void adviseHugePages(std::string& buffer) {
+  if (buffer.capacity() < kHugePagesFrom) return;
+  static const auto kPageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (begin + kPageSize - 1) & ~(kPageSize - 1);
+  const std::uintptr_t last = (begin + buffer.capacity()) & ~(kPageSize - 1);
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Doubles the capacity of a full buffer, with the hint given before the data is copied over.
+void grow(std::string& buffer) {
+  std::string bigger;
+  bigger.reserve(std::max(kInitialCapacity, 2 * buffer.capacity()));
+  adviseHugePages(bigger);
+  bigger.append(buffer);
+  buffer.swap(bigger);
+}
+
+// Reads `fd` to its end straight into `out`. The string is extended (and zero-filled) at
+// most kMaxReadSize ahead of the data, so pages are touched only as output arrives.
+bool drain(int fd, std::string& out) {
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      if (out.size() == out.capacity()) grow(out);
+      out.resize(std::min(out.capacity(), used + kMaxReadSize));
+    }
+    const ssize_t got = read(fd, out.data() + used, out.size() - used);
+    if (got > 0) {
+      used += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      out.resize(used);
+      return true;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+// Spawn settings: standard output onto the pipe, every descriptor from 3 up closed (also
+// those the host opened without close-on-exec), and the signal mask and dispositions reset
+// so that the child does not inherit what the host blocks or ignores.
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    actionsMade_ = posix_spawn_file_actions_init(&actions_) == 0;
+    attributesMade_ = posix_spawnattr_init(&attributes_) == 0;
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+  ~SpawnSettings() {
+    if (attributesMade_) posix_spawnattr_destroy(&attributes_);
+    if (actionsMade_) posix_spawn_file_actions_destroy(&actions_);
+  }
+
+  bool configure(int outputFd) {
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    return actionsMade_ && attributesMade_ &&
+           posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO) == 0 &&
+           posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0 &&
+           posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+           posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+           posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
+               0;
+  }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  posix_spawnattr_t attributes_{};
+  bool actionsMade_ = false;
+  bool attributesMade_ = false;
+};
+
+// Starts the child; nothing when it cannot be started. glibc reports a failed exec as the
+// result of posix_spawn and has reaped that child by then.
+std::optional<pid_t> spawn(const std::string& path, const std::string& argv0,
+                           const std::vector<std::string>& arguments, int outputFd) {
+  SpawnSettings settings;
+  if (!settings.configure(outputFd)) return std::nullopt;
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(argv0.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int error = 0;
+  do {
+    error = posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(), argv.data(),
+                        environ);
+  } while (error == EINTR);
+  if (error != 0) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+PosixProcessLauncher::PosixProcessLauncher(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::optional<CapturedRun> PosixProcessLauncher::runCapturingOutput(
+    const std::string& executable, const std::vector<std::string>& arguments) {
+  // A full path only; a NUL would silently cut a path or an argument short.
+  if (executable.empty() || executable.front() != '/' || holdsNul(executable) ||
+      std::any_of(arguments.begin(), arguments.end(), holdsNul)) {
+    return std::nullopt;
+  }
+  std::optional<Pipe> pipe = makeOutputPipe();
+  if (!pipe) return std::nullopt;
+  const std::optional<pid_t> pid =
+      spawn(rootedPath(root_, executable), executable, arguments, pipe->writeEnd.get());
+  if (!pid) return std::nullopt;
+  // Only the child may hold the write end, or the drain would never see the end.
+  pipe->writeEnd.reset();
+  RunningChild child(*pid, pipe->readEnd);
+
+  CapturedRun run;
+  try {
+    if (!drain(child.output(), run.standardOutput)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // output that cannot be held whole is not captured
+  }
+  const std::optional<ProcessOutcome> outcome = child.wait();
+  if (!outcome) return std::nullopt;
+  run.outcome = *outcome;
+  return run;
+}
+
+}  // namespace platform

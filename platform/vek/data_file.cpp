@@ -1,0 +1,43 @@
+// The data file checks shared by the store's reader and writer.
+#include "platform/vek/data_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vek {
+
+bool fail(std::string* error, const std::string& why) {
+  if (error != nullptr) *error = why;
+  return false;
+}
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::optional<format::HeaderState> dataFileHeaderState(int fd, const std::string& file,
+                                                       std::string* error) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    fail(error, systemError("cannot examine " + file));
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    fail(error, file + " is not a regular file");
+    return std::nullopt;
+  }
+  std::string head(format::kFileHeaderSize, '\0');
+  ssize_t n = 0;
+  do {
+    n = pread(fd, head.data(), head.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    fail(error, systemError("cannot read " + file));
+    return std::nullopt;
+  }
+  head.resize(static_cast<std::size_t>(n));
+  return format::checkFileHeader(head);
+}
+
+}  // namespace vek

@@ -1,0 +1,82 @@
+// Which store vek_open_path(NULL, 0) opens. The platform's rule: the system journal when
+// the machine has one (the journal daemon's socket, or journal files under the journal
+// directories); otherwise the native store in kDefaultStoreDirectory when that directory
+// exists; otherwise none. Tests put the rule over places of their own, or a store of their
+// own (or none), in its place. The plug-in never changes it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vek/journal_store.h"
+#include "platform/vek/vek.h"
+
+namespace vek {
+
+inline constexpr const char* kDefaultStoreDirectory = "/var/log/vek";
+
+enum class DefaultStoreKind { kJournal, kNative, kNone };
+
+// Where the rule looks. Default-made, the platform's places.
+struct DefaultStorePlaces {
+  std::string journalSocket = kJournalSocket;
+  // Journal files (*.journal) count in these directories and the folders directly below.
+  std::vector<std::string> journalDirectories = {"/var/log/journal", "/run/log/journal"};
+  std::string nativeDirectory = kDefaultStoreDirectory;
+  // Opens the journal once the rule has picked it; for the platform, the system journal.
+  std::function<vek_object*(std::string* error)> openJournal = openSystemJournal;
+};
+
+// The store the rule picks at `places`; never the journal in a build without journal support.
+DefaultStoreKind chooseDefaultStore(const DefaultStorePlaces& places);
+
+// Opens the store the rule picks at `places`. NULL, with the reason in `error` when given,
+// when there is none or it cannot be opened; a picked store that fails to open is not
+// replaced by the next one.
+vek_object* openDefaultStoreAt(const DefaultStorePlaces& places, std::string* error = nullptr);
+
+// Opens the default store, or gives NULL when it cannot be opened.
+using DefaultStoreOpener = std::function<vek_object*()>;
+
+// Replaces the rule; returns the one it replaced. An empty opener restores the platform's.
+DefaultStoreOpener exchangeDefaultStoreOpener(DefaultStoreOpener opener);
+
+// Opens the default store by the rule in force: what vek_open_path(NULL, 0) gives.
+vek_object* openDefaultStore();
+
+// For the lifetime of the object the default store is `opener`'s; the previous rule comes
+// back after.
+class ScopedDefaultStoreOpener {
+ public:
+  explicit ScopedDefaultStoreOpener(DefaultStoreOpener opener);
+  ScopedDefaultStoreOpener(const ScopedDefaultStoreOpener&) = delete;
+  ScopedDefaultStoreOpener& operator=(const ScopedDefaultStoreOpener&) = delete;
+  ~ScopedDefaultStoreOpener();
+
+ private:
+  DefaultStoreOpener previous_;
+};
+
+// For the lifetime of the object the default store is the native store in `directory`;
+// an empty directory makes the default store one that cannot be opened.
+class ScopedDefaultStore : public ScopedDefaultStoreOpener {
+ public:
+  explicit ScopedDefaultStore(std::string directory);
+};
+
+// For the lifetime of the object the default store is the journal in `directory`, opened as
+// openJournalDirectory opens it.
+class ScopedDefaultJournal : public ScopedDefaultStoreOpener {
+ public:
+  explicit ScopedDefaultJournal(std::string directory);
+};
+
+// For the lifetime of the object the default store is the one the platform's rule picks at
+// `places`.
+class ScopedDefaultStorePlaces : public ScopedDefaultStoreOpener {
+ public:
+  explicit ScopedDefaultStorePlaces(DefaultStorePlaces places);
+};
+
+}  // namespace vek

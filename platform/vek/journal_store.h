@@ -1,0 +1,36 @@
+// The system journal as a store behind the client operations, and writing to it. Built on
+// the journal library where the build has it; without it every journal store fails to open
+// and journalSupported() is false, so the default-store rule never picks the journal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vek/store_writer.h"
+#include "platform/vek/vek.h"
+
+namespace vek {
+
+inline constexpr const char* kJournalSocket = "/run/systemd/journal/socket";
+
+// Whether this build can read and write the journal.
+bool journalSupported();
+
+// The machine's own journal, as the journal daemon keeps it (its files under
+// /var/log/journal and /run/log/journal that this machine wrote, as far as the caller may
+// read them). NULL, with the reason in `error` when given, when it cannot be opened.
+vek_object* openSystemJournal(std::string* error = nullptr);
+
+// The journal files (*.journal) in `directory`, and in the folders directly below it that are
+// named after a machine (32 hex digits), as the journal daemon lays them out.
+vek_object* openJournalDirectory(const std::string& directory, std::string* error = nullptr);
+
+// Sends the messages, in order, to the journal daemon, each as the fields that
+// journal::fieldsToWrite gives. Checks every message first and sends nothing when one is
+// refused; refuses to send when no daemon listens at `socket`, where the journal library
+// would drop the messages without a word. False, with the reason, on any failure (after a
+// failed send, the reason says how many messages went out).
+bool sendToJournal(const std::vector<Message>& messages, const std::string& socket,
+                   std::string* error = nullptr);
+
+}  // namespace vek

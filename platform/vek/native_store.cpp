@@ -1,0 +1,151 @@
+// The native store behind the client operations: a directory whose data file is searched
+// backwards from a byte position (docs/store-format.md).
+#include "platform/vek/native_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/vek/data_file.h"
+#include "platform/vek/search_deadline.h"
+#include "platform/vek/store_reader.h"
+#include "platform/vek/vek_objects.h"
+
+namespace vek {
+namespace {
+
+// O_NONBLOCK: whatever stands in the data file's place, a FIFO included, the open returns at
+// once; checkDataFile then refuses anything but a regular file. (It changes nothing for the
+// reads of a regular file.)
+int openDataFile(int directoryFd) {
+  return openat(directoryFd, format::kDataFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Whether the data file behind `fd` can be read as a store (an empty or half-made header
+// counts as an empty store).
+bool checkDataFile(int fd, const std::string& file, std::string* error) {
+  const std::optional<format::HeaderState> header = dataFileHeaderState(fd, file, error);
+  if (!header) return false;
+  switch (*header) {
+    case format::HeaderState::kValid:
+    case format::HeaderState::kIncomplete:
+      return true;
+    case format::HeaderState::kNewer:
+      return fail(error, file + " belongs to a newer store format");
+    case format::HeaderState::kForeign:
+      break;
+  }
+  return fail(error, file + " is not a store data file");
+}
+
+// A position is a byte offset in the data file at which a record ends.
+class NativeStore : public Store {
+ public:
+  // Takes both descriptors; `dataFd` is -1 while the store has no data file.
+  NativeStore(int directoryFd, int dataFd) : directoryFd_(directoryFd), dataFd_(dataFd) {}
+  ~NativeStore() override;
+
+  Result match(const Search& search) override;
+
+ private:
+  // The data file once it exists; -1 while the store is still empty.
+  int dataFile();
+
+  int directoryFd_;
+  int dataFd_;
+};
+
+NativeStore::~NativeStore() {
+  if (dataFd_ >= 0) close(dataFd_);
+  close(directoryFd_);
+}
+
+int NativeStore::dataFile() {
+  if (dataFd_ >= 0) return dataFd_;
+  const int fd = openDataFile(directoryFd_);
+  if (fd < 0) return -1;
+  if (!checkDataFile(fd, format::kDataFileName, nullptr)) {
+    close(fd);
+    return -1;
+  }
+  dataFd_ = fd;
+  return dataFd_;
+}
+
+Store::Result NativeStore::match(const Search& search) {
+  const int fd = dataFile();
+  struct stat status {};
+  // Nothing older than an empty store will ever appear: position 0.
+  if (fd < 0 || fstat(fd, &status) != 0) return {Handle(), 0};
+  // The header could still be torn: a half-made file holds no message.
+  std::string head(format::kFileHeaderSize, '\0');
+  if (pread(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) ||
+      format::checkFileHeader(head) != format::HeaderState::kValid) {
+    return {Handle(), 0};
+  }
+
+  const SearchDeadline deadline(search.durationSeconds);
+  BackwardRecordReader reader(fd);
+  Handle holder(new Response);
+  auto& response = *static_cast<Response*>(holder.get());
+  std::uint64_t position = std::min<std::uint64_t>(search.start, status.st_size);
+  std::uint64_t found = 0;
+  bool outOfTime = false;
+  for (std::uint64_t examined = 1; found < search.count; ++examined) {
+    if (deadline.passed(examined)) {
+      outOfTime = true;
+      break;
+    }
+    const std::optional<std::uint64_t> start = reader.previous(position);
+    if (!start) {
+      position = std::min<std::uint64_t>(position, format::kFileHeaderSize);
+      break;
+    }
+    if (matchesQueries(search.queries, reader.fields()) && !format::holdsNul(reader.fields())) {
+      response.add(reader.fields());
+      ++found;
+    }
+    position = *start;
+  }
+  // Out of time before any match, the caller gets an empty response, not the "no more"
+  // answer: older matches may still follow from the position.
+  if (response.empty() && !outOfTime) holder.reset();
+  return {std::move(holder), position};
+}
+
+}  // namespace
+
+vek_object* openNativeStore(const std::string& directory, std::string* error) {
+  const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd < 0) {
+    fail(error, systemError("no store at " + directory));
+    return nullptr;
+  }
+  const std::string file = directory + "/" + format::kDataFileName;
+  int dataFd = openDataFile(directoryFd);
+  if (dataFd < 0 && errno != ENOENT) {
+    fail(error, systemError("cannot read " + file));
+    close(directoryFd);
+    return nullptr;
+  }
+  if (dataFd >= 0 && !checkDataFile(dataFd, file, error)) {
+    close(dataFd);
+    close(directoryFd);
+    return nullptr;
+  }
+  try {
+    return new NativeStore(directoryFd, dataFd);
+  } catch (const std::bad_alloc&) {
+    if (dataFd >= 0) close(dataFd);
+    close(directoryFd);
+    fail(error, "out of memory");
+    return nullptr;
+  }
+}
+
+}  // namespace vek

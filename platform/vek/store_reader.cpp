@@ -1,0 +1,81 @@
+// Backward record walk over pread windows, with a resynchronising scan for the record magic.
+#include "platform/vek/store_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vek {
+namespace {
+
+constexpr std::size_t kWindowSize = std::size_t{64} << 10;
+constexpr std::uint64_t kFirstRecordEnd = format::kFileHeaderSize + format::kMinRecordSize;
+
+}  // namespace
+
+std::optional<std::string_view> BackwardRecordReader::bytesAt(std::uint64_t offset,
+                                                              std::size_t length) {
+  const std::uint64_t end = offset + length;
+  if (offset < windowStart_ || end > windowStart_ + window_.size()) {
+    // Reload a window that ends at the request: the walk goes on below it.
+    const std::uint64_t size = std::max<std::uint64_t>(length, kWindowSize);
+    const std::uint64_t floor = std::min<std::uint64_t>(offset, format::kFileHeaderSize);
+    const std::uint64_t start = std::max(floor, end > size ? end - size : 0);
+    window_.resize(static_cast<std::size_t>(end - start));
+    std::size_t done = 0;
+    while (done < window_.size()) {
+      const ssize_t n = pread(fd_, window_.data() + done, window_.size() - done,
+                              static_cast<off_t>(start + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        window_.clear();
+        windowStart_ = 0;
+        return std::nullopt;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    windowStart_ = start;
+  }
+  return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), length);
+}
+
+std::uint64_t BackwardRecordReader::recordEndingAt(std::uint64_t end) {
+  if (end < kFirstRecordEnd) return 0;
+  const auto trailer = bytesAt(end - format::kRecordTrailerSize, format::kRecordTrailerSize);
+  if (!trailer) return 0;
+  const std::optional<std::size_t> length = format::lengthFromTrailer(*trailer);
+  if (!length || *length > end - format::kFileHeaderSize) return 0;
+  const auto bytes = bytesAt(end - *length, *length);
+  if (!bytes || !format::decodeRecord(*bytes, fields_)) return 0;
+  return end - *length;
+}
+
+std::uint64_t BackwardRecordReader::magicEndBelow(std::uint64_t end) {
+  const std::string_view magic = format::kRecordMagic;
+  // Candidates c lie in [kFirstRecordEnd, end); each needs the bytes [c - 4, c).
+  std::uint64_t high = end;
+  while (high > kFirstRecordEnd) {
+    const std::uint64_t low =
+        std::max(kFirstRecordEnd, high > kWindowSize ? high - kWindowSize : 0);
+    const std::uint64_t first = low - magic.size();
+    const auto bytes = bytesAt(first, static_cast<std::size_t>(high - 1 - first));
+    if (!bytes) return 0;
+    // The last magic in the bytes ends at the greatest candidate.
+    const std::size_t at = bytes->rfind(magic);
+    if (at != std::string_view::npos) return first + at + magic.size();
+    high = low;
+  }
+  return 0;
+}
+
+std::optional<std::uint64_t> BackwardRecordReader::previous(std::uint64_t end) {
+  // A record never begins inside the file header, so 0 is free to mean "none here".
+  if (const std::uint64_t start = recordEndingAt(end); start != 0) return start;
+  for (std::uint64_t c = magicEndBelow(end); c != 0; c = magicEndBelow(c)) {
+    if (const std::uint64_t start = recordEndingAt(c); start != 0) return start;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vek

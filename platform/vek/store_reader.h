@@ -1,0 +1,41 @@
+// Walks the records of a store's data file from a position towards its start. It reads the
+// file in windows that end where the walk stands, so a walk costs what it passes over, and
+// steps over torn, damaged or foreign bytes to the intact record before them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vek/store_format.h"
+
+namespace vek {
+
+class BackwardRecordReader {
+ public:
+  // `fd` is borrowed and read with pread only.
+  explicit BackwardRecordReader(int fd) : fd_(fd) {}
+
+  // Finds the nearest intact record that ends at or before `end` and gives where it begins
+  // (the position to continue from); nothing when none lies between the file header and
+  // `end`, or the file cannot be read.
+  std::optional<std::uint64_t> previous(std::uint64_t end);
+  // The fields of the record found last; valid until the next call.
+  const std::vector<format::FieldView>& fields() const { return fields_; }
+
+ private:
+  // The file's bytes [offset, offset + length), from the window or newly read into it.
+  std::optional<std::string_view> bytesAt(std::uint64_t offset, std::size_t length);
+  // Where the intact record ending at `end` begins, or 0 when none ends there.
+  std::uint64_t recordEndingAt(std::uint64_t end);
+  // The greatest position below `end` at which a record magic ends; 0 when there is none.
+  std::uint64_t magicEndBelow(std::uint64_t end);
+
+  int fd_;
+  std::vector<format::FieldView> fields_;
+  std::string window_;
+  std::uint64_t windowStart_ = 0;
+};
+
+}  // namespace vek

@@ -1,0 +1,115 @@
+// Appending to a native store. Every writer holds an exclusive flock on the data file while
+// it checks the header and writes, so records of different writers never interleave; each
+// record is whole in one write, and a write that fails part-way is cut back off.
+#include "platform/vek/store_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/vek/data_file.h"
+#include "platform/vek/store_format.h"
+
+namespace vek {
+namespace {
+
+// Records are gathered into chunks of about this size before each write.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);  // also gives back the flock
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool lockExclusive(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Under the lock: makes sure the file starts with a valid header, writing it to a new file
+// or over the torn beginning that a creator left when it stopped part-way.
+bool prepareHeader(int fd, const std::string& file, std::string* error) {
+  const std::optional<format::HeaderState> header = dataFileHeaderState(fd, file, error);
+  if (!header) return false;
+  switch (*header) {
+    case format::HeaderState::kValid:
+      return true;
+    case format::HeaderState::kNewer:
+      return fail(error, file + " belongs to a newer store format");
+    case format::HeaderState::kForeign:
+      return fail(error, file + " is not a store data file");
+    case format::HeaderState::kIncomplete:
+      break;
+  }
+  if (ftruncate(fd, 0) != 0 || !writeAll(fd, format::encodeFileHeader())) {
+    return fail(error, systemError("cannot write " + file));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool appendMessages(const std::string& directory, const std::vector<Message>& messages,
+                    std::string* error) {
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (auto problem = format::messageProblem(messages[i])) {
+      return fail(error, "message " + std::to_string(i + 1) + " cannot be stored: " + *problem);
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  if (ec) return fail(error, "cannot create the store " + directory + ": " + ec.message());
+
+  const std::string file = directory + "/" + format::kDataFileName;
+  FileDescriptor fd(open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return fail(error, systemError("cannot open " + file));
+  if (!lockExclusive(fd.get())) return fail(error, systemError("cannot lock " + file));
+  if (!prepareHeader(fd.get(), file, error)) return false;
+
+  std::string chunk;
+  chunk.reserve(kChunkSize);
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    format::appendRecord(messages[i], chunk);
+    if (chunk.size() < kChunkSize && i + 1 < messages.size()) continue;
+    const off_t before = lseek(fd.get(), 0, SEEK_END);
+    if (before < 0 || !writeAll(fd.get(), chunk)) {
+      const std::string why = systemError("cannot write " + file);
+      // Take back a part-written chunk, so that no torn record stays behind.
+      if (before >= 0) static_cast<void>(ftruncate(fd.get(), before) == 0);
+      return fail(error, why + " (" + std::to_string(written) + " of " +
+                             std::to_string(messages.size()) + " messages written)");
+    }
+    written = i + 1;
+    chunk.clear();
+  }
+  return true;
+}
+
+}  // namespace vek

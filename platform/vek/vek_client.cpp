@@ -1,0 +1,186 @@
+// The client interface over every kind of store: share counting, queries and their
+// matching, and the argument checks around a store's search.
+#include <new>
+
+#include "platform/vek/default_store.h"
+#include "platform/vek/native_store.h"
+#include "platform/vek/vek_objects.h"
+#include "platform/vek/vek_testing.h"
+
+namespace vek {
+namespace {
+
+std::atomic<std::int64_t> liveObjects{0};
+std::atomic<std::uint64_t> matchCalls{0};
+
+bool is(const vek_object* object, ObjectKind kind) {
+  return object != nullptr && object->kind == kind;
+}
+
+}  // namespace
+
+bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields) {
+  if (queries == nullptr) return true;
+  if (is(queries, ObjectKind::kQuery)) return static_cast<const Query*>(queries)->matches(fields);
+  return static_cast<const QueryList*>(queries)->matches(fields);
+}
+
+namespace testing {
+std::int64_t liveObjectCount() { return liveObjects.load(); }
+std::uint64_t matchCallCount() { return matchCalls.load(); }
+}  // namespace testing
+
+SharedObject::SharedObject(ObjectKind kind) : vek_object(kind) { ++liveObjects; }
+SharedObject::~SharedObject() { --liveObjects; }
+
+void Query::addEqualTerm(std::string key, std::string value) {
+  terms_.emplace_back(std::move(key), std::move(value));
+}
+
+bool Query::matches(const std::vector<format::FieldView>& fields) const {
+  for (const auto& [key, value] : terms_) {
+    const format::FieldView* found = nullptr;
+    for (const format::FieldView& field : fields) {
+      if (field.key == key) {
+        found = &field;
+        break;
+      }
+    }
+    if (found == nullptr || found->value != value) return false;
+  }
+  return true;
+}
+
+bool QueryList::matches(const std::vector<format::FieldView>& fields) const {
+  if (queries_.empty()) return true;
+  for (const Handle& query : queries_) {
+    if (static_cast<const Query*>(query.get())->matches(fields)) return true;
+  }
+  return false;
+}
+
+ResponseMessage::ResponseMessage(Response& response, const std::vector<format::FieldView>& fields)
+    : vek_object(ObjectKind::kMessage), response_(response) {
+  std::size_t size = 0;
+  for (const format::FieldView& field : fields) size += field.key.size() + field.value.size() + 2;
+  bytes_.reserve(size);
+  offsets_.reserve(fields.size() * 2);
+  for (const format::FieldView& field : fields) {
+    for (std::string_view part : {field.key, field.value}) {
+      offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+      bytes_ += part;
+      bytes_ += '\0';
+    }
+  }
+}
+
+vek_object* ResponseMessage::owner() { return &response_; }
+
+const char* ResponseMessage::key(std::uint32_t n) const {
+  if (n >= offsets_.size() / 2) return nullptr;
+  return bytes_.data() + offsets_[std::size_t{n} * 2];
+}
+
+const char* ResponseMessage::valueAt(std::uint32_t n) const {
+  if (n >= offsets_.size() / 2) return nullptr;
+  return bytes_.data() + offsets_[std::size_t{n} * 2 + 1];
+}
+
+const char* ResponseMessage::value(std::string_view key) const {
+  for (std::size_t i = 0; i + 1 < offsets_.size(); i += 2) {
+    if (std::string_view(bytes_.data() + offsets_[i]) == key)
+      return bytes_.data() + offsets_[i + 1];
+  }
+  return nullptr;
+}
+
+}  // namespace vek
+
+using vek::ObjectKind;
+
+extern "C" {
+
+vek_object* vek_open_path(const char* path, uint32_t options) {
+  if (options != 0) return nullptr;
+  return path == nullptr ? vek::openDefaultStore() : vek::openNativeStore(path);
+}
+
+vek_object* vek_new(uint32_t kind) {
+  try {
+    if (kind == VEK_KIND_QUERY) return new vek::Query;
+    if (kind == VEK_KIND_QUERY_LIST) return new vek::QueryList;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
+}
+
+int vek_set_query(vek_object* query, const char* key, const char* value, uint32_t operation) {
+  if (!vek::is(query, ObjectKind::kQuery) || key == nullptr || value == nullptr ||
+      operation != VEK_OP_EQUAL) {
+    return -1;
+  }
+  try {
+    static_cast<vek::Query*>(query)->addEqualTerm(key, value);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return 0;
+}
+
+void vek_append(vek_object* query_list, vek_object* query) {
+  if (!vek::is(query_list, ObjectKind::kQueryList) || !vek::is(query, ObjectKind::kQuery)) return;
+  try {
+    static_cast<vek::QueryList*>(query_list)->append(query);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+vek_object* vek_match(vek_object* store, vek_object* query_list, uint64_t* resume, uint64_t start,
+                      uint64_t count, uint32_t duration, int32_t direction) {
+  ++vek::matchCalls;
+  if (!vek::is(store, ObjectKind::kStore) || direction != -1 || count == 0) return nullptr;
+  if (query_list != nullptr && !vek::is(query_list, ObjectKind::kQueryList) &&
+      !vek::is(query_list, ObjectKind::kQuery)) {
+    return nullptr;
+  }
+  vek::Store::Result result;
+  try {
+    result = static_cast<vek::Store*>(store)->match({query_list, start, count, duration});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (resume != nullptr && result.resume) *resume = *result.resume;
+  return result.response.release();
+}
+
+vek_object* vek_next(vek_object* response) {
+  if (!vek::is(response, ObjectKind::kResponse)) return nullptr;
+  return static_cast<vek::Response*>(response)->next();
+}
+
+const char* vek_get(vek_object* message, const char* key) {
+  if (!vek::is(message, ObjectKind::kMessage) || key == nullptr) return nullptr;
+  return static_cast<vek::ResponseMessage*>(message)->value(key);
+}
+
+const char* vek_key(vek_object* message, uint32_t n) {
+  if (!vek::is(message, ObjectKind::kMessage)) return nullptr;
+  return static_cast<vek::ResponseMessage*>(message)->key(n);
+}
+
+const char* vek_value(vek_object* message, uint32_t n) {
+  if (!vek::is(message, ObjectKind::kMessage)) return nullptr;
+  return static_cast<vek::ResponseMessage*>(message)->valueAt(n);
+}
+
+vek_object* vek_retain(vek_object* object) {
+  if (object != nullptr) object->owner()->shares.fetch_add(1, std::memory_order_relaxed);
+  return object;
+}
+
+void vek_release(vek_object* object) {
+  if (object == nullptr) return;
+  vek_object* owner = object->owner();
+  if (owner->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) delete owner;
+}
+}

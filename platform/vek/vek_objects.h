@@ -1,0 +1,137 @@
+// The objects behind the client's opaque handles. Stores, queries, query lists and
+// responses carry their own count of shares; a message is part of its response, and a
+// share of a message is a share of that response.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/vek/store_format.h"
+#include "platform/vek/vek.h"
+#include "platform/vek/vek_handle.h"
+
+namespace vek {
+
+enum class ObjectKind : std::uint32_t {
+  kQuery = VEK_KIND_QUERY,
+  kQueryList = VEK_KIND_QUERY_LIST,
+  kStore = 100,
+  kResponse,
+  kMessage,
+};
+
+}  // namespace vek
+
+struct vek_object {
+  explicit vek_object(vek::ObjectKind kind) : kind(kind) {}
+  vek_object(const vek_object&) = delete;
+  vek_object& operator=(const vek_object&) = delete;
+  virtual ~vek_object() = default;
+
+  // The object whose shares stand for this one.
+  virtual vek_object* owner() { return this; }
+
+  const vek::ObjectKind kind;
+  std::atomic<std::uint64_t> shares{1};
+};
+
+namespace vek {
+
+// Every object that counts its own shares; tests read how many are alive.
+class SharedObject : public vek_object {
+ public:
+  explicit SharedObject(ObjectKind kind);
+  ~SharedObject() override;
+};
+
+class Query : public SharedObject {
+ public:
+  using Term = std::pair<std::string, std::string>;  // key, value
+
+  Query() : SharedObject(ObjectKind::kQuery) {}
+  void addEqualTerm(std::string key, std::string value);
+  // True when every term holds: the message has the key and its first value for the key
+  // equals the term's value. A query without terms matches every message.
+  bool matches(const std::vector<format::FieldView>& fields) const;
+  const std::vector<Term>& terms() const { return terms_; }
+
+ private:
+  std::vector<Term> terms_;
+};
+
+class QueryList : public SharedObject {
+ public:
+  QueryList() : SharedObject(ObjectKind::kQueryList) {}
+  void append(vek_object* query) { queries_.emplace_back(vek_retain(query)); }
+  // True when any query matches; an empty list matches every message.
+  bool matches(const std::vector<format::FieldView>& fields) const;
+  // Every element is a Query.
+  const std::vector<Handle>& queries() const { return queries_; }
+
+ private:
+  std::vector<Handle> queries_;
+};
+
+// Whether a message matches what a search was given: a query list, a single query, or
+// NULL for every message.
+bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields);
+
+class Response;
+
+class ResponseMessage : public vek_object {
+ public:
+  ResponseMessage(Response& response, const std::vector<format::FieldView>& fields);
+  vek_object* owner() override;
+
+  const char* key(std::uint32_t n) const;
+  const char* valueAt(std::uint32_t n) const;
+  // The first value of `key`.
+  const char* value(std::string_view key) const;
+
+ private:
+  Response& response_;
+  std::string bytes_;                   // every key and value, each followed by a NUL
+  std::vector<std::uint32_t> offsets_;  // key 0, value 0, key 1, value 1, ...
+};
+
+class Response : public SharedObject {
+ public:
+  Response() : SharedObject(ObjectKind::kResponse) {}
+  void add(const std::vector<format::FieldView>& fields) { messages_.emplace_back(*this, fields); }
+  bool empty() const { return messages_.empty(); }
+  ResponseMessage* next() { return cursor_ < messages_.size() ? &messages_[cursor_++] : nullptr; }
+
+ private:
+  std::deque<ResponseMessage> messages_;  // a deque keeps the addresses handed out
+  std::size_t cursor_ = 0;
+};
+
+// A store behind the client operations. Each kind of store (the native store, the system
+// journal) is a subclass with its own search and its own meaning of a position; the client
+// checks the arguments, a store only searches.
+class Store : public SharedObject {
+ public:
+  Store() : SharedObject(ObjectKind::kStore) {}
+
+  struct Search {
+    const vek_object* queries = nullptr;  // a query list, a query, or NULL for all
+    std::uint64_t start = 0;              // VEK_START_NEWEST or a position the store gave
+    std::uint64_t count = 0;              // at least 1
+    std::uint32_t durationSeconds = 0;    // 0: no time limit
+  };
+  struct Result {
+    // The matching messages, newest first; NULL when no further message matches.
+    Handle response;
+    // Where the next search continues; nothing when the search was refused (the start is
+    // no position of this store), which leaves the caller's resume place untouched.
+    std::optional<std::uint64_t> resume;
+  };
+  virtual Result match(const Search& search) = 0;
+};
+
+}  // namespace vek

@@ -1,0 +1,146 @@
+// One update, from the host's call to its return: base class, "_splitPercentage", then the
+// catalogue walk. A collector that yields nothing adds nothing and never stops the walk.
+#include "reporter/qz_logs_reporter.h"
+
+#include "collectors/command_output.h"
+#include "collectors/diagnostic_messages.h"
+#include "collectors/file_tail.h"
+#include "collectors/system_log.h"
+#include "platform/text/roman_code_page.h"
+#include "platform/text/utf8.h"
+
+namespace logs {
+namespace {
+
+constexpr float kSplitPercentage = 0.2F;
+
+std::vector<Text> textsOf(const std::vector<std::u16string_view>& views) {
+  return {views.begin(), views.end()};
+}
+
+std::size_t contentsLength(const LogItem& item) {
+  const qz::PropertyValue* contents = item.find(u"contents");
+  const Text* text = contents != nullptr ? contents->text() : nullptr;
+  return text != nullptr ? text->size() : 0;
+}
+
+// The part of a name after its last ".", or nothing when it has no ".".
+std::optional<std::u16string_view> extensionOf(std::u16string_view name) {
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+Text joinPath(std::u16string_view directory, const Text& name) {
+  while (!directory.empty() && directory.back() == u'/') directory.remove_suffix(1);
+  return Text(directory) + u"/" + name;
+}
+
+}  // namespace
+
+QZLogsReporter::QZLogsReporter(const platform::System& system) : system_(system) {}
+
+QZLogsReporter::QZLogsReporter(std::unique_ptr<platform::System> system)
+    : ownedSystem_(std::move(system)), system_(*ownedSystem_) {}
+
+qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) {
+  qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
+  if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
+
+  // Taken after the last change to the report itself, so the pointer stays valid.
+  qz::PropertyValue* itemsValue = report != nullptr ? report->find(u"_items") : nullptr;
+  qz::List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
+  const ItemSink append = [items](std::optional<LogItem> item) {
+    if (item && items != nullptr) items->emplace_back(std::move(*item));
+  };
+  for (const CatalogueEntry& entry : sourceCatalogue()) {
+    std::visit([&](const auto& source) { collect(source, append); }, entry);
+  }
+  return report;
+}
+
+void QZLogsReporter::collect(const SystemLogSource& source, const ItemSink& sink) const {
+  sink(source.selection == SystemLogSource::Selection::kAllMessages
+           ? _dictionaryForVEKMessagesMaxSize(source.maxSize)
+           : _dictionaryForKernelMessagesMaxSize(source.maxSize));
+}
+
+void QZLogsReporter::collect(const DiagnosticMessagesSource& /*source*/,
+                             const ItemSink& sink) const {
+  sink(_dictionaryForDiagnosticMessages());
+}
+
+void QZLogsReporter::collect(const LogFileSource& source, const ItemSink& sink) const {
+  sink(_dictionaryForLogPath(Text(source.path), Text(source.name), source.maxSize));
+}
+
+void QZLogsReporter::collect(const PanicReportsSource& source, const ItemSink& sink) const {
+  const std::optional<std::vector<std::string>> names =
+      system_.files().listDirectory(platform::encodeUtf8Lossy(Text(source.directory)));
+  if (!names) return;
+  for (const std::string& rawName : *names) {
+    const Text name = platform::decodeUtf8OrRomanCodePage(rawName);
+    if (extensionOf(name) != source.extension) continue;
+    sink(_dictionaryForLogPath(joinPath(source.directory, name), Text(source.name),
+                               source.maxSize));
+  }
+}
+
+void QZLogsReporter::collect(const CommandSource& source, const ItemSink& sink) const {
+  sink(_dictionaryForCommand(Text(source.executable), textsOf(source.arguments),
+                             Text(source.name), source.maxSize));
+}
+
+void QZLogsReporter::collect(const RetriedCommandSource& source, const ItemSink& sink) const {
+  const CommandSource& first = source.first;
+  std::optional<LogItem> item = _dictionaryForCommand(
+      Text(first.executable), textsOf(first.arguments), Text(first.name), first.maxSize);
+  // The second run replaces the first item even when it yields nothing.
+  if (item && contentsLength(*item) >= source.retryFromLength) {
+    item = _dictionaryForCommand(Text(first.executable), textsOf(source.retryArguments),
+                                 Text(first.name), first.maxSize);
+  }
+  sink(std::move(item));
+}
+
+std::optional<LogItem> QZLogsReporter::_dictionaryForLogPath(const Text& path, const Text& name,
+                                                             std::uint32_t maxSize) const {
+  return fileTailItem(system_.files(), path, name, maxSize);
+}
+
+std::optional<LogItem> QZLogsReporter::_dictionaryForCommand(const Text& command,
+                                                             const std::vector<Text>& arguments,
+                                                             const Text& name,
+                                                             std::uint64_t maxSize) const {
+  return commandOutputItem(system_, command, arguments, name, maxSize);
+}
+
+vek_object* QZLogsReporter::_copyResponseForDiagnosticMessagesQuery(vek_object* query) const {
+  return copyResponseForDiagnosticMessagesQuery(query);
+}
+
+Text QZLogsReporter::_stringForDiagnosticMessagesResponse(
+    vek_object* response, std::optional<qz::Date>* lastModified) const {
+  return stringForDiagnosticMessagesResponse(response, lastModified);
+}
+
+std::optional<LogItem> QZLogsReporter::_dictionaryForDiagnosticMessages() const {
+  return diagnosticMessagesItem(system_);
+}
+
+Text QZLogsReporter::_stringWithResultsOfVEKQuery(vek_object* query, std::uint64_t maxSize,
+                                                  std::optional<qz::Date>* lastModified) const {
+  return stringWithResultsOfVEKQuery(system_, query, maxSize, lastModified);
+}
+
+std::optional<LogItem> QZLogsReporter::_dictionaryForVEKMessagesMaxSize(
+    std::uint64_t maxSize) const {
+  return vekMessagesItem(system_, maxSize);
+}
+
+std::optional<LogItem> QZLogsReporter::_dictionaryForKernelMessagesMaxSize(
+    std::uint64_t maxSize) const {
+  return kernelMessagesItem(system_, maxSize);
+}
+
+}  // namespace logs

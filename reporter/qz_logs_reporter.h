@@ -1,0 +1,60 @@
+// QZLogsReporter: the logs reporter plug-in. One update lets the base class produce the
+// report dictionary, sets "_splitPercentage", and appends one item per log source of the
+// source catalogue that yields something, strictly in the catalogue's order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/qzsupport/qz_reporter.h"
+#include "platform/system/system.h"
+#include "platform/vek/vek.h"
+#include "reporter/catalogue.h"
+#include "reporter/log_item.h"
+
+namespace logs {
+
+class QZLogsReporter : public qz::QZReporter {
+ public:
+  // Works on `system`, which must outlive the reporter.
+  explicit QZLogsReporter(const platform::System& system);
+  // Works on a system of its own.
+  explicit QZLogsReporter(std::unique_ptr<platform::System> system);
+
+  // Returns the report dictionary of the base class, changed in place; nothing when the
+  // base class gave none (the walk still runs and its items are discarded).
+  qz::Dictionary* updateDictionary(qz::PropertyValue& hostObject) override;
+
+ private:
+  using ItemSink = std::function<void(std::optional<LogItem>)>;
+
+  std::optional<LogItem> _dictionaryForLogPath(const Text& path, const Text& name,
+                                               std::uint32_t maxSize) const;
+  std::optional<LogItem> _dictionaryForCommand(const Text& command,
+                                               const std::vector<Text>& arguments,
+                                               const Text& name, std::uint64_t maxSize) const;
+  vek_object* _copyResponseForDiagnosticMessagesQuery(vek_object* query) const;
+  Text _stringForDiagnosticMessagesResponse(vek_object* response,
+                                            std::optional<qz::Date>* lastModified) const;
+  std::optional<LogItem> _dictionaryForDiagnosticMessages() const;
+  Text _stringWithResultsOfVEKQuery(vek_object* query, std::uint64_t maxSize,
+                                    std::optional<qz::Date>* lastModified) const;
+  std::optional<LogItem> _dictionaryForVEKMessagesMaxSize(std::uint64_t maxSize) const;
+  std::optional<LogItem> _dictionaryForKernelMessagesMaxSize(std::uint64_t maxSize) const;
+
+  // One catalogue entry, each of its items handed to `sink` as soon as it is made.
+  void collect(const SystemLogSource& source, const ItemSink& sink) const;
+  void collect(const DiagnosticMessagesSource& source, const ItemSink& sink) const;
+  void collect(const LogFileSource& source, const ItemSink& sink) const;
+  void collect(const PanicReportsSource& source, const ItemSink& sink) const;
+  void collect(const CommandSource& source, const ItemSink& sink) const;
+  void collect(const RetriedCommandSource& source, const ItemSink& sink) const;
+
+  std::unique_ptr<platform::System> ownedSystem_;
+  const platform::System& system_;
+};
+
+}  // namespace logs

@@ -1,0 +1,156 @@
+// The system log items when the default store is a journal: real journal files, which
+// systemd-journal-remote builds in a temporary directory, read through the collector as the
+// machine's journal would be. Dates print in German and UTC ("22.12.2026, 15:46:37").
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "collectors/system_log.h"
+#include "platform/qzsupport/volume_size_string.h"
+#include "platform/vek/default_store.h"
+#include "platform/vek/vek_testing.h"
+#include "tests/support/icu_defaults.h"
+#include "tests/support/journal_files.h"
+#include "tests/support/test_system.h"
+
+namespace logs {
+namespace {
+
+using qztest::JournalEntry;
+
+constexpr std::uint64_t kSecond = 1'000'000;
+constexpr std::uint64_t kStart = 1797954397 * kSecond;  // 2026-12-22 15:46:37 UTC
+
+LogItem expectedItem(const Text& name, const Text& contents, std::optional<qz::Date> date) {
+  const qz::Number length(static_cast<std::uint64_t>(contents.size()));
+  LogItem item;
+  item.set(u"_name", name);
+  item.set(u"source", u"/var/log/vek");
+  item.set(u"description", name);
+  item.set(u"path", u"/var/log/vek");
+  item.set(u"size", *qz::volumeSizeString(length));
+  item.set(u"byteSize", length);
+  item.set(u"contents", contents);
+  if (date) item.set(u"lastModified", *date);
+  return item;
+}
+
+Text textOf(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
+
+// The medium German date text in UTC of the start plus so many seconds (within the day).
+Text dateTextAt(int secondsAfterStart) {
+  const std::time_t time = 1797954397 + secondsAfterStart;
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y, %H:%M:%S", &parts);
+  return textOf(text);
+}
+
+class SystemLogJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+    liveAtStart_ = vek::testing::liveObjectCount();
+  }
+  void TearDown() override {
+    EXPECT_EQ(vek::testing::liveObjectCount(), liveAtStart_) << "every store object released";
+  }
+
+  void write(const std::string& name, const std::vector<JournalEntry>& entries) {
+    ASSERT_EQ(qztest::writeJournal(journal_ + "/" + name, entries), "");
+  }
+
+  qztest::TestSystem system_;
+  qztest::ScopedIcuDefaults icu_{"de_DE", "UTC"};
+  std::string journal_ = system_.root().makeDirectory("journal");
+  vek::ScopedDefaultJournal defaultStore_{journal_};
+  std::int64_t liveAtStart_ = 0;
+};
+
+TEST_F(SystemLogJournalTest, TheItemsShowTheJournalsMessagesAndTheKernelsAlone) {
+  write(
+      "system.journal",
+      {{kStart, {{"MESSAGE", "boot"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
+       {kStart + kSecond, {{"MESSAGE", "started"}, {"_COMM", "cron"}, {"_PID", "42"}}},
+       {kStart + 2 * kSecond, {{"CODE_FILE", "no message here"}, {"SYSLOG_IDENTIFIER", "kernel"}}},
+       {kStart + 3 * kSecond + 999999,
+        {{"MESSAGE", "link up"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"SYSLOG_PID", "0"}}},
+       {kStart + 4 * kSecond,
+        {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "sshd"}, {"_PID", "7"}}}});
+  EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
+            expectedItem(u"vek_messages_description",
+                         u"22.12.2026, 15:46:37 kernel[]: boot\n"
+                         u"22.12.2026, 15:46:38 cron[42]: started\n"
+                         u"22.12.2026, 15:46:40 kernel[0]: link up\n"
+                         u"22.12.2026, 15:46:41 sshd[7]: newest",
+                         qz::Date{1797954401}));
+  EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
+            expectedItem(u"kernel_log_description",
+                         u"22.12.2026, 15:46:37 kernel[]: boot\n"
+                         u"22.12.2026, 15:46:40 kernel[0]: link up",
+                         qz::Date{1797954400}));
+  EXPECT_TRUE(system_.log().lines.empty());
+}
+
+TEST_F(SystemLogJournalTest, ManyBatchesOverTwoFilesLeaveNoLineOutAndNoneTwice) {
+  // 1600 entries, one a second, in two files; every fourth one the kernel's.
+  std::vector<JournalEntry> older;
+  std::vector<JournalEntry> newer;
+  for (int n = 0; n < 1600; ++n) {
+    const bool kernel = n % 4 == 0;
+    (n < 900 ? older : newer)
+        .push_back({kStart + static_cast<std::uint64_t>(n) * kSecond,
+                    {{"MESSAGE", "m" + std::to_string(1000 + n)},
+                     {"SYSLOG_IDENTIFIER", kernel ? "kernel" : "agent"},
+                     {"_PID", kernel ? "0" : "12"}}});
+  }
+  write("system@1.journal", older);
+  write("system.journal", newer);
+
+  Text all;
+  Text kernel;
+  for (int n = 0; n < 1600; ++n) {
+    const bool isKernel = n % 4 == 0;
+    const Text line = dateTextAt(n) + (isKernel ? u" kernel[0]: m" : u" agent[12]: m") +
+                      textOf(std::to_string(1000 + n));
+    all += (all.empty() ? u"" : u"\n") + line;
+    if (isKernel) kernel += (kernel.empty() ? u"" : u"\n") + line;
+  }
+  const std::uint64_t searches = vek::testing::matchCallCount();
+  EXPECT_EQ(stringWithResultsOfVEKQuery(system_.system(), nullptr, 131072, nullptr), all);
+  EXPECT_EQ(vek::testing::matchCallCount() - searches, 5U) << "four batches and the empty end";
+  const std::optional<LogItem> item = kernelMessagesItem(system_.system(), 32768);
+  ASSERT_TRUE(item.has_value());
+  EXPECT_EQ(*item->find(u"contents"), qz::PropertyValue(kernel));
+  EXPECT_EQ(*item->find(u"lastModified"), qz::PropertyValue(qz::Date{1797954397 + 1596}));
+}
+
+TEST_F(SystemLogJournalTest, TheLimitCutsTheOldestLinesBehindTheMarker) {
+  std::vector<JournalEntry> entries;
+  for (int n = 0; n < 1200; ++n) {
+    entries.push_back(
+        {kStart + static_cast<std::uint64_t>(n) * kSecond,
+         {{"MESSAGE", "m" + std::to_string(1000 + n)}, {"SYSLOG_IDENTIFIER", "s"}, {"_PID", "1"}}});
+  }
+  write("system.journal", entries);
+  // Every line is 32 code units; the 700th newest reaches the limit, in the second batch.
+  const Text text = stringWithResultsOfVEKQuery(system_.system(), nullptr, 700 * 32, nullptr);
+  EXPECT_TRUE(text.starts_with(u"...\n" + dateTextAt(500) + u" s[1]: m1500\n"));
+  EXPECT_TRUE(text.ends_with(u"\n" + dateTextAt(1199) + u" s[1]: m2199"));
+  EXPECT_EQ(text.size(), 700U * 32 + 699 + 4);
+}
+
+TEST_F(SystemLogJournalTest, AnEmptyJournalGivesItemsWithEmptyContentsAndNoLogLine) {
+  write("system.journal", {});  // a journal file without entries
+  EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
+            expectedItem(u"vek_messages_description", u"", std::nullopt));
+  EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
+            expectedItem(u"kernel_log_description", u"", std::nullopt));
+  EXPECT_TRUE(system_.log().lines.empty());
+}
+
+}  // namespace
+}  // namespace logs

@@ -1,0 +1,85 @@
+// qzreport's options: every accepted form, and a clear error for each rejected one.
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+CommandLineOptions optionsWith(ReportFormat format, std::optional<std::string> output = {},
+                               std::optional<std::string> plugin = {}, bool help = false) {
+  return CommandLineOptions{format, std::move(output), std::move(plugin), help};
+}
+
+TEST(CommandLineTest, AcceptedArguments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    CommandLineOptions expected;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, optionsWith(ReportFormat::kText)},
+      {"json", {"--format", "json"}, optionsWith(ReportFormat::kJson)},
+      {"text named", {"--format=text"}, optionsWith(ReportFormat::kText)},
+      {"all three, both spellings",
+       {"--output=out.json", "--format", "json", "--plugin", "/m.so"},
+       optionsWith(ReportFormat::kJson, "out.json", "/m.so")},
+      {"value that looks like an option",
+       {"--output", "--format"},
+       optionsWith(ReportFormat::kText, "--format")},
+      {"value holding '='", {"--output=a=b"}, optionsWith(ReportFormat::kText, "a=b")},
+      {"help", {"--help"}, optionsWith(ReportFormat::kText, {}, {}, true)},
+      {"short help", {"-h"}, optionsWith(ReportFormat::kText, {}, {}, true)},
+      {"help stops the parsing",
+       {"--format", "json", "--help", "--bogus"},
+       optionsWith(ReportFormat::kJson, {}, {}, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed))
+        << std::get<CommandLineError>(parsed).message;
+    EXPECT_EQ(std::get<CommandLineOptions>(parsed), c.expected);
+  }
+}
+
+TEST(CommandLineTest, RejectedArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"report.txt"}, "unexpected argument 'report.txt'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--format", "xml"}, "unknown format 'xml' (expected text or json)"},
+      {{"--format", "JSON"}, "unknown format 'JSON' (expected text or json)"},
+      {{"--format"}, "option --format needs a value"},
+      {{"--output"}, "option --output needs a value"},
+      {{"--output="}, "option --output needs a non-empty value"},
+      {{"--plugin", ""}, "option --plugin needs a non-empty value"},
+      {{"--format", "json", "--format", "text"}, "option --format given more than once"},
+      {{"--output", "a", "--output=b"}, "option --output given more than once"},
+      {{"--help=yes"}, "option --help takes no value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
+    EXPECT_EQ(std::get<CommandLineError>(parsed).message, c.message);
+  }
+}
+
+TEST(CommandLineTest, UsageNamesEveryOption) {
+  const std::string usage = usageText("qzreport");
+  EXPECT_TRUE(usage.starts_with("Usage: qzreport "));
+  for (const char* option : {"--format", "--output", "--plugin", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+}  // namespace qz

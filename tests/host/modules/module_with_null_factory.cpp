@@ -1,0 +1,6 @@
+// A loadable module whose reporter factory makes no reporter.
+#include "platform/qzsupport/plugin_factory.h"
+
+extern "C" __attribute__((visibility("default"))) qz::QZReporter* QZCreateReporter() {
+  return nullptr;
+}

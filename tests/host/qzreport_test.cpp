@@ -1,0 +1,225 @@
+// The built qzreport against the built module, in both formats, and its failures: each a
+// single line on standard error, a nonzero status and no report left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/host/support/child_process.h"
+#include "tests/host/support/json_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::ChildResult;
+using qztest::JsonValue;
+
+const std::string kBin = QZ_BINARY_DIR "/bin";
+const std::string kQzreport = kBin + "/qzreport";
+const std::string kModule = kBin + "/qzlogs-reporter.so";
+
+ChildResult runQzreport(const std::vector<std::string>& arguments,
+                        const std::string& workingDirectory = "") {
+  return qztest::runChild(kQzreport, arguments, workingDirectory);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The shape every JSON report has, whatever the collectors found on this machine.
+void expectJsonReport(const std::string& text) {
+  const std::optional<JsonValue> report = qztest::parseJson(text);
+  ASSERT_TRUE(report.has_value()) << "not one JSON value:\n" << text.substr(0, 2000);
+  ASSERT_EQ(report->kind, JsonValue::Kind::kObject);
+  const JsonValue* items = report->member(u"_items");
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->kind, JsonValue::Kind::kArray);
+  for (const JsonValue& item : items->elements) {
+    EXPECT_EQ(item.kind, JsonValue::Kind::kObject);
+  }
+  const JsonValue* split = report->member(u"_splitPercentage");
+  ASSERT_NE(split, nullptr);
+  ASSERT_EQ(split->kind, JsonValue::Kind::kNumber);
+  EXPECT_EQ(split->number, "0.2");
+}
+
+// The host's own error is one line; the platform's log line of the update, which a machine
+// without a system log store writes before it, is not the host's.
+std::string withoutPlatformLogLines(const std::string& standardError) {
+  const std::string logLine = "vek_open_path(NULL, 0) failed\n";
+  std::string rest = standardError;
+  for (std::size_t at; (at = rest.find(logLine)) != std::string::npos;) rest.erase(at, logLine.size());
+  return rest;
+}
+
+void expectOneErrorLine(const ChildResult& result, const std::string& fragment) {
+  EXPECT_NE(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  const std::string error = withoutPlatformLogLines(result.standardError);
+  EXPECT_TRUE(error.starts_with("qzreport: ")) << result.standardError;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << result.standardError;
+  EXPECT_NE(error.find(fragment), std::string::npos) << result.standardError;
+}
+
+TEST(QzreportTest, JsonReportOnStandardOutput) {
+  const ChildResult result = runQzreport({"--format", "json"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(result.standardOutput);
+}
+
+TEST(QzreportTest, ExplicitModulePathGivesTheSameShape) {
+  const ChildResult result = runQzreport({"--plugin", kModule, "--format=json"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(result.standardOutput);
+}
+
+TEST(QzreportTest, TextIsTheDefaultFormat) {
+  const ChildResult result = runQzreport({});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_TRUE(result.standardOutput.starts_with("Logs report: ")) << result.standardOutput;
+  EXPECT_EQ(result.standardOutput.back(), '\n');
+}
+
+TEST(QzreportTest, OutputFileIsReplacedWholeAndNothingElseIsLeft) {
+  qztest::TempDir dir;
+  const std::string path = dir.writeFile("report.json", "an older report");
+  const ChildResult result = runQzreport({"--format", "json", "--output", path});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  expectJsonReport(readFile(path));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.json"});
+}
+
+TEST(QzreportTest, ALinkToAReportKeepsBeingALinkAndItsTargetIsReplaced) {
+  qztest::TempDir dir;
+  const std::string target = dir.writeFile("reports/latest.json", "an older report");
+  const std::string link = dir.pathOf("report.json");
+  fs::create_symlink(target, link);
+  const ChildResult result = runQzreport({"--format", "json", "--output", link});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_TRUE(fs::is_symlink(link));
+  expectJsonReport(readFile(target));
+  EXPECT_EQ(namesIn(dir.pathOf("reports")), std::vector<std::string>{"latest.json"});
+}
+
+TEST(QzreportTest, AnOutputPathThatIsNoFileIsWrittenToNotReplaced) {
+  // As /dev/stdout is: a link to something other than a regular file.
+  qztest::TempDir dir;
+  const std::string link = dir.pathOf("sink");
+  fs::create_symlink("/dev/null", link);
+  const ChildResult result = runQzreport({"--format", "json", "--output", link});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"sink"});
+}
+
+TEST(QzreportTest, HelpGoesToStandardOutput) {
+  const ChildResult result = runQzreport({"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(result.standardOutput.starts_with("Usage: qzreport")) << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+}
+
+TEST(QzreportTest, FailuresAreOneLineAndNonzero) {
+  qztest::TempDir dir;
+  const std::string notAModule = dir.writeFile("not-a-module.so", "just text\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string fragment;
+  };
+  const std::vector<Case> cases = {
+      {"unknown option", {"--bogus"}, 2, "unknown option '--bogus'"},
+      {"bad format", {"--format", "xml"}, 2, "unknown format 'xml'"},
+      {"a file that is no module", {"--plugin", notAModule}, 1, "cannot load reporter module"},
+      {"no such module", {"--plugin", dir.pathOf("missing.so")}, 1, "cannot load reporter module"},
+      {"a module without the factory",
+       {"--plugin", kBin + "/qztest_module_without_factory.so"},
+       1,
+       "does not export QZCreateReporter"},
+      {"a factory that makes nothing",
+       {"--plugin", kBin + "/qztest_module_with_null_factory.so"},
+       1,
+       "made no reporter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult result = runQzreport(c.arguments);
+    expectOneErrorLine(result, c.fragment);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+  }
+}
+
+TEST(QzreportTest, ABareModuleNameMeansAFileInTheCurrentDirectory) {
+  // The library search path (which includes the program's own directory) is not consulted.
+  qztest::TempDir dir;
+  const ChildResult result = runQzreport({"--plugin", "qzlogs-reporter.so"}, dir.path());
+  expectOneErrorLine(result, "./qzlogs-reporter.so");
+
+  fs::copy_file(kModule, dir.pathOf("qzlogs-reporter.so"));
+  const ChildResult found =
+      runQzreport({"--plugin", "qzlogs-reporter.so", "--format", "json"}, dir.path());
+  EXPECT_EQ(found.exitStatus, 0) << found.standardError;
+  expectJsonReport(found.standardOutput);
+}
+
+TEST(QzreportTest, UnwritableOutputLeavesNothingBehind) {
+  qztest::TempDir dir;
+  {
+    SCOPED_TRACE("folder missing");
+    const std::string path = dir.pathOf("missing/report.json");
+    expectOneErrorLine(runQzreport({"--output", path}), "cannot write report to '" + path);
+    EXPECT_FALSE(fs::exists(dir.pathOf("missing")));
+  }
+  {
+    SCOPED_TRACE("a folder in the way; the temporary file is removed");
+    const std::string path = dir.makeDirectory("taken");
+    dir.writeFile("taken/inside", "kept");
+    expectOneErrorLine(runQzreport({"--format", "json", "--output", path}),
+                       "cannot write report to");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(readFile(dir.pathOf("taken/inside")), "kept");
+  }
+  {
+    SCOPED_TRACE("a path ending in a slash");
+    expectOneErrorLine(runQzreport({"--output", dir.path() + "/"}), "cannot write report to");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+  }
+}
+
+TEST(QzreportTest, InstalledLayoutFindsLibraryAndModuleFromTheExecutable) {
+  qztest::TempDir prefix;
+  const fs::path bin = prefix.makeDirectory("bin");
+  const fs::path lib = prefix.makeDirectory(std::string("bin/") + QZ_LIB_DIR_FROM_BIN);
+  fs::copy_file(kQzreport, bin / "qzreport");
+  fs::copy_file(kBin + "/libqzsupport.so.0", lib / "libqzsupport.so.0");
+  const std::string installed = (bin / "qzreport").string();
+
+  // Without its module the program says where it looked.
+  expectOneErrorLine(qztest::runChild(installed, {}), "no reporter module found");
+
+  const fs::path plugins = prefix.makeDirectory(std::string("bin/") + QZ_PLUGIN_DIR_FROM_BIN);
+  fs::copy_file(kModule, plugins / "qzlogs-reporter.so");
+  const ChildResult result = qztest::runChild(installed, {"--format", "json"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(result.standardOutput);
+}
+
+}  // namespace

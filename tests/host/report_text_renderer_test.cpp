@@ -1,0 +1,120 @@
+// The text format: one titled section per item, showing what each item has.
+#include "host/report_text_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace qz {
+namespace {
+
+Dictionary reportWith(List items) {
+  Dictionary report;
+  report.set(u"_items", std::move(items));
+  report.set(u"_splitPercentage", Number(0.2F));
+  return report;
+}
+
+Dictionary dictionaryOf(std::vector<std::pair<Text, PropertyValue>> pairs) {
+  Dictionary d;
+  for (auto& [key, value] : pairs) d.set(key, std::move(value));
+  return d;
+}
+
+Dictionary fileItem() {
+  return dictionaryOf({{u"_name", u"mail_log_description"},
+                       {u"source", u"/var/log/mail.log"},
+                       {u"description", u"mail_log_description"},
+                       {u"path", u"/var/log/mail.log"},
+                       {u"size", u"5.1 KB"},
+                       {u"byteSize", Number(std::uint64_t{5120})},
+                       {u"lastModified", Date{1797954397.5}},
+                       {u"contents", u"line one\nline two"}});
+}
+
+TEST(ReportTextRendererTest, AFullItemShowsTitleValuesAndContents) {
+  EXPECT_EQ(renderReportText(reportWith({fileItem()})),
+            "Logs report: 1 item\n"
+            "\n"
+            "=== Mail Log ===\n"
+            "Source:        /var/log/mail.log\n"
+            "Size:          5.1 KB\n"
+            "Byte size:     5120\n"
+            "Last modified: 2026-12-22 15:46:37 UTC\n"
+            "\n"
+            "line one\n"
+            "line two\n");
+}
+
+TEST(ReportTextRendererTest, ItemsLackingKeysShowWhatTheyHave) {
+  // A file item whose attributes could not be read ends after "path".
+  Dictionary truncated = dictionaryOf({{u"_name", u"panic_log_description"},
+                                       {u"source", u"/reports/a.panic"},
+                                       {u"description", u"panic_log_description"},
+                                       {u"path", u"/reports/a.panic"}});
+  // A system log item without a time stamp, its contents empty.
+  Dictionary undated = dictionaryOf({{u"_name", u"kernel_log_description"},
+                                     {u"source", u"/var/log/vek"},
+                                     {u"description", u"kernel_log_description"},
+                                     {u"path", u"/var/log/vek"},
+                                     {u"size", u"0 bytes"},
+                                     {u"byteSize", Number(std::uint64_t{0})},
+                                     {u"contents", u""}});
+  EXPECT_EQ(renderReportText(reportWith({truncated, undated})),
+            "Logs report: 2 items\n"
+            "\n"
+            "=== Panic Report ===\n"
+            "Source:        /reports/a.panic\n"
+            "\n"
+            "(no contents)\n"
+            "\n"
+            "=== Kernel Log ===\n"
+            "Source:        /var/log/vek\n"
+            "Size:          0 bytes\n"
+            "Byte size:     0\n"
+            "\n"
+            "(empty)\n");
+}
+
+TEST(ReportTextRendererTest, UnusualItemsAreShownWithoutLosingTheirValues) {
+  // An unknown name key stands as its own title; a path or description that differs from
+  // what it usually repeats is shown; unknown keys appear under their own name.
+  Dictionary unknown = dictionaryOf({{u"_name", u"brand_new_description"},
+                                     {u"source", u"/bin/tool -v"},
+                                     {u"description", u"something else"},
+                                     {u"path", u"/elsewhere"},
+                                     {u"extra", List{Number(std::int8_t{-1}), u"x"}},
+                                     {u"contents", u"tail\n"}});
+  Dictionary nameless = dictionaryOf({{u"contents", Text{u'a', char16_t{0xD800}, u'b'}}});
+  const std::string text = renderReportText(reportWith({unknown, nameless, PropertyValue(u"odd")}));
+  EXPECT_EQ(text,
+            "Logs report: 3 items\n"
+            "\n"
+            "=== brand_new_description ===\n"
+            "Source:        /bin/tool -v\n"
+            "Description:   something else\n"
+            "Path:          /elsewhere\n"
+            "extra:         [-1,\"x\"]\n"
+            "\n"
+            "tail\n"
+            "\n"
+            "=== Untitled item ===\n"
+            "\n"
+            "a\xEF\xBF\xBD"
+            "b\n"  // the lone surrogate shows as U+FFFD
+            "\n"
+            "=== Item that is not a record ===\n"
+            "\n"
+            "odd\n");
+}
+
+TEST(ReportTextRendererTest, AReportWithoutItemsSaysSo) {
+  EXPECT_EQ(renderReportText(reportWith({})), "Logs report: 0 items\n");
+  EXPECT_EQ(renderReportText(Dictionary{}), "Logs report: no item list\n");
+  Dictionary notAList;
+  notAList.set(u"_items", u"text");
+  EXPECT_EQ(renderReportText(notAList), "Logs report: no item list\n");
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,52 @@
+// Path standardisation: "~" expansion, empty and "." components removed, ".." resolved.
+#include "platform/system/path_standardization.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct PathCase {
+  const char* path;
+  const char* home;
+  const char* expected;
+};
+
+TEST(PathStandardizationTest, StandardisesPathsByComponents) {
+  const std::vector<PathCase> cases = {
+      {"/var/log/mail.log", "/Users/ann", "/var/log/mail.log"},
+      {"~/Library/Logs/DiscRecording.log", "/Users/ann",
+       "/Users/ann/Library/Logs/DiscRecording.log"},
+      {"~", "/Users/ann", "/Users/ann"},
+      {"~/", "/Users/ann", "/Users/ann"},
+      {"~/x", "/Users/ann/", "/Users/ann/x"},  // a home with a trailing slash
+      {"~/x", "/", "/x"},
+      {"~/../bob/x", "/Users/ann", "/Users/bob/x"},
+      {"~bob/x", "/Users/ann", "~bob/x"},  // another user's home is not expanded
+      {"/a/~/b", "/Users/ann", "/a/~/b"},  // only a leading "~" stands for the home
+      {"//var///log//", "/h", "/var/log"},
+      {"/var/./log/.", "/h", "/var/log"},
+      {"/var/log/../tmp", "/h", "/var/tmp"},
+      {"/var/log/cups/../../tmp/./x", "/h", "/var/tmp/x"},
+      {"/..", "/h", "/"},
+      {"/../../etc", "/h", "/etc"},
+      {"/", "/h", "/"},
+      {"/.../x", "/h", "/.../x"},  // three dots name a file
+      {"a/../../b", "/h", "../b"},
+      {"./a/.", "/h", "a"},
+      {".", "/h", "."},
+      {"", "/h", ""},
+      {"/Library/Logs/Software Update.log", "/h", "/Library/Logs/Software Update.log"},
+      {"/caf\xC3\xA9/./x", "/h", "/caf\xC3\xA9/x"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(standardizePath(c.path, c.home), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,73 @@
+// The tools' line form of messages: parsing with escapes, its errors, and a round trip of
+// every byte but NUL.
+#include "platform/vek/field_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vek {
+namespace {
+
+TEST(FieldTextTest, ALineGivesItsFieldsWithEscapesResolved) {
+  const std::pair<const char*, Message> cases[] = {
+      {"", {}},
+      {"Message=hello", {{"Message", "hello"}}},
+      {"Sender=kernel\tPID=0\tMessage=ok", {{"Sender", "kernel"}, {"PID", "0"}, {"Message", "ok"}}},
+      {"Message=a\\tb\\nc\\\\d", {{"Message", "a\tb\nc\\d"}}},
+      {"K=\\x41\\xff\\xFF", {{"K", "A\xff\xff"}}},
+      {"Empty=", {{"Empty", ""}}},
+      {"K=a=b", {{"K", "a=b"}}},      // the key ends at the first '='
+      {"a\\x3Db=c", {{"a=b", "c"}}},  // an escaped '=' stays in the key
+      {"K=1\tK=2", {{"K", "1"}, {"K", "2"}}},
+  };
+  for (const auto& [line, expected] : cases) {
+    SCOPED_TRACE(line);
+    std::string error;
+    const std::optional<Message> message = parseMessageLine(line, &error);
+    ASSERT_TRUE(message.has_value()) << error;
+    EXPECT_EQ(*message, expected);
+  }
+}
+
+TEST(FieldTextTest, ABadLineSaysWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"no equals sign", "field \"no equals sign\" has no '='"},
+      {"=value", "field \"=value\" has no key"},
+      {"A=1\t\tB=2", "field \"\" has no '='"},
+      {"K=\\q", "bad escape \"\\q\""},
+      {"K=trailing\\", "bad escape \"\\\""},
+      {"K=\\x4", "bad escape \"\\x\""},
+      {"K=\\xZZ", "bad escape \"\\x\""},
+      {"K=\\x00", "\\x00: a field cannot hold a NUL byte"},
+  };
+  for (const auto& [line, reason] : cases) {
+    SCOPED_TRACE(line);
+    std::string error;
+    EXPECT_FALSE(parseMessageLine(line, &error).has_value());
+    EXPECT_EQ(error, reason);
+  }
+}
+
+TEST(FieldTextTest, EveryByteButNulSurvivesARoundTrip) {
+  std::string bytes;
+  for (int byte = 1; byte < 0x100; ++byte) bytes += static_cast<char>(byte);
+  const Message message = {{bytes, bytes}, {"=", "="}, {"Message", ""}};
+  const std::string line = formatMessageLine(message);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2);
+  std::string error;
+  EXPECT_EQ(parseMessageLine(line, &error), message) << error;
+}
+
+TEST(FieldTextTest, ACommandLineFieldIsTakenLiterally) {
+  std::string error;
+  EXPECT_EQ(parsePlainField("Message=a\\tb=c", &error), Field("Message", "a\\tb=c"));
+  EXPECT_EQ(parsePlainField("Message=", &error), Field("Message", ""));
+  EXPECT_FALSE(parsePlainField("Message", &error).has_value());
+  EXPECT_EQ(error, "field \"Message\" has no '='");
+  EXPECT_FALSE(parsePlainField("=x", &error).has_value());
+}
+
+}  // namespace
+}  // namespace vek

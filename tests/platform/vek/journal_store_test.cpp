@@ -1,0 +1,343 @@
+// The journal as a store, over real journal files that systemd-journal-remote builds from
+// export-format text in a temporary directory: the keys an entry reads as, queries, backward
+// batches with resume positions across files, and the lifetimes the callers rely on.
+#include "platform/vek/journal_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/vek/vek_handle.h"
+#include "platform/vek/vek_testing.h"
+#include "tests/support/journal_files.h"
+#include "tests/support/store_contents.h"
+#include "tests/support/temp_dir.h"
+
+namespace vek {
+namespace {
+
+using qztest::JournalEntry;
+using qztest::messagesOf;
+
+constexpr std::uint64_t kSecond = 1'000'000;
+constexpr std::uint64_t kStart = 1797954397 * kSecond;  // 2026-12-22 15:46:37 UTC
+
+// The keys that stand first, in this order, wherever the entry has them.
+const std::set<std::string> kMappedKeys = {"Message", "Sender", "PID", "Time", "TimeNanoSec",
+                                           "Host",    "Level",  "UID", "GID",  "Facility"};
+
+// The message with its other fields, which stand in the journal's own order, sorted.
+Message normalized(Message message) {
+  auto others = std::stable_partition(message.begin(), message.end(),
+                                      [](const Field& f) { return kMappedKeys.contains(f.first); });
+  std::sort(others, message.end());
+  return message;
+}
+
+// Entry n: one a second, "N" its number; every second one the kernel's.
+JournalEntry numbered(int n) {
+  JournalEntry entry{kStart + static_cast<std::uint64_t>(n) * kSecond,
+                     {{"MESSAGE", "message " + std::to_string(n)}, {"N", std::to_string(n)}}};
+  entry.fields.emplace_back("SYSLOG_IDENTIFIER", n % 2 == 0 ? "kernel" : "cron");
+  return entry;
+}
+
+std::vector<JournalEntry> numberedEntries(int first, int count) {
+  std::vector<JournalEntry> entries;
+  for (int n = first; n < first + count; ++n) entries.push_back(numbered(n));
+  return entries;
+}
+
+std::vector<int> numbersOf(const std::vector<Message>& messages) {
+  std::vector<int> numbers;
+  for (const Message& message : messages) {
+    for (const auto& [key, value] : message) {
+      if (key == "N") numbers.push_back(std::stoi(value));
+    }
+  }
+  return numbers;
+}
+
+// Newest first, every `step`-th number from `last` down to `first`.
+std::vector<int> descending(int last, int first, int step = 1) {
+  std::vector<int> numbers;
+  for (int n = last; n >= first; n -= step) numbers.push_back(n);
+  return numbers;
+}
+
+class JournalStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+    liveAtStart_ = testing::liveObjectCount();
+  }
+  void TearDown() override {
+    EXPECT_EQ(testing::liveObjectCount(), liveAtStart_) << "retains and releases must balance";
+  }
+
+  // Adds a journal file of the entries to the test's journal directory.
+  void write(const std::string& name, const std::vector<JournalEntry>& entries) {
+    const std::string problem = qztest::writeJournal(directory_ + "/" + name, entries);
+    ASSERT_EQ(problem, "");
+  }
+
+  Handle open() {
+    std::string error;
+    Handle store(openJournalDirectory(directory_, &error));
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+
+  qztest::TempDir temp_;
+  std::string directory_ = temp_.makeDirectory("journal");
+  std::int64_t liveAtStart_ = 0;
+};
+
+// The kernel query of the system log collector.
+Handle kernelQuery() {
+  Handle list(vek_new(VEK_KIND_QUERY_LIST));
+  Handle query(vek_new(VEK_KIND_QUERY));
+  vek_set_query(query.get(), "Sender", "kernel", VEK_OP_EQUAL);
+  vek_append(list.get(), query.get());
+  return list;
+}
+
+TEST_F(JournalStoreTest, EntriesReadAsMessagesWithTheStoresKeys) {
+  const std::string large(200'000, 'x');  // beyond the library's default data threshold
+  write("system.journal",
+        {{kStart + 123456,
+          {{"MESSAGE", "full"},
+           {"SYSLOG_IDENTIFIER", "cron"},
+           {"_COMM", "crond"},
+           {"_PID", "42"},
+           {"_HOSTNAME", "box"},
+           {"PRIORITY", "6"},
+           {"_UID", "0"},
+           {"_GID", "5"},
+           {"SYSLOG_FACILITY", "3"},
+           {"_TRANSPORT", "syslog"}}},
+         {kStart + kSecond, {{"CODE_FILE", "no-message.c"}}},
+         {kStart + 2 * kSecond, {{"MESSAGE", "from comm"}, {"_COMM", "sshd"}, {"SYSLOG_PID", "7"}}},
+         {kStart + 3 * kSecond,
+          {{"MESSAGE", "two\nlines"}, {"BLOB", std::string("cut\0here", 8)}, {"LARGE", large}}}});
+  Handle store = open();
+  const std::vector<Message> found = messagesOf(store.get());
+  ASSERT_EQ(found.size(), 4U);
+  const std::string boot = qztest::kJournalBootId;
+  EXPECT_EQ(normalized(found[3]), (Message{{"Message", "full"},
+                                           {"Sender", "cron"},
+                                           {"PID", "42"},
+                                           {"Time", "1797954397"},
+                                           {"TimeNanoSec", "123456000"},
+                                           {"Host", "box"},
+                                           {"Level", "6"},
+                                           {"UID", "0"},
+                                           {"GID", "5"},
+                                           {"Facility", "3"},
+                                           {"_BOOT_ID", boot},
+                                           {"_COMM", "crond"},
+                                           {"_TRANSPORT", "syslog"}}));
+  EXPECT_EQ(normalized(found[2]), (Message{{"Time", "1797954398"},
+                                           {"TimeNanoSec", "0"},
+                                           {"CODE_FILE", "no-message.c"},
+                                           {"_BOOT_ID", boot}}))
+      << "an entry without MESSAGE is a message without \"Message\"";
+  EXPECT_EQ(normalized(found[1]), (Message{{"Message", "from comm"},
+                                           {"Sender", "sshd"},
+                                           {"PID", "7"},
+                                           {"Time", "1797954399"},
+                                           {"TimeNanoSec", "0"},
+                                           {"_BOOT_ID", boot}}));
+  EXPECT_EQ(normalized(found[0]), (Message{{"Message", "two\nlines"},
+                                           {"Time", "1797954400"},
+                                           {"TimeNanoSec", "0"},
+                                           {"BLOB", "cut"},
+                                           {"LARGE", large},
+                                           {"_BOOT_ID", boot}}))
+      << "binary values come whole, cut only at a NUL byte";
+}
+
+TEST_F(JournalStoreTest, TermsMatchTheMessagesKeysWhicheverFieldGaveThem) {
+  write("system.journal",
+        {{kStart, {{"MESSAGE", "a"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"PRIORITY", "3"}}},
+         {kStart + kSecond, {{"MESSAGE", "b"}, {"_COMM", "kernel"}}},
+         {kStart + 2 * kSecond,
+          {{"MESSAGE", "c"}, {"SYSLOG_IDENTIFIER", "other"}, {"_COMM", "kernel"}}},
+         {kStart + 3 * kSecond, {{"MESSAGE", "d"}, {"SYSLOG_IDENTIFIER", "kernelx"}}},
+         {kStart + 3 * kSecond + 5, {{"MESSAGE", "e"}, {"SYSLOG_IDENTIFIER", "kernel"}}},
+         {kStart + 4 * kSecond, {{"MESSAGE", "f"}, {"BLOB", std::string("v\0w", 3)}}}});
+  using Terms = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::vector<Terms> queries;
+    std::string expected;  // the "Message" values found, newest first
+  };
+  const Case cases[] = {
+      {"the kernel query", {{{"Sender", "kernel"}}}, "eba"},
+      {"Sender from _COMM only without SYSLOG_IDENTIFIER", {{{"_COMM", "kernel"}}}, "c"},
+      {"a whole-second Time", {{{"Time", "1797954400"}}}, "ed"},
+      {"a term the journal matches and one it cannot",
+       {{{"Sender", "kernel"}, {"TimeNanoSec", "5000"}}},
+       "e"},
+      {"Level from PRIORITY", {{{"Level", "3"}}}, "a"},
+      {"either query", {{{"Message", "d"}}, {{"Level", "3"}}}, "da"},
+      {"two values for one key", {{{"Message", "a"}, {"Message", "b"}}}, ""},
+      {"a value cut at a NUL byte is not found by what is left", {{{"BLOB", "v"}}}, ""},
+      {"no message holds a taken field", {{{"SYSLOG_IDENTIFIER", "kernel"}}}, ""},
+  };
+  Handle store = open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle list(vek_new(VEK_KIND_QUERY_LIST));
+    for (const Terms& terms : c.queries) {
+      Handle query(vek_new(VEK_KIND_QUERY));
+      for (const auto& [key, value] : terms) {
+        vek_set_query(query.get(), key.c_str(), value.c_str(), VEK_OP_EQUAL);
+      }
+      vek_append(list.get(), query.get());
+    }
+    std::string found;
+    for (const Message& message : messagesOf(store.get(), list.get(), 2)) {
+      found += message[0].second;
+    }
+    EXPECT_EQ(found, c.expected);
+  }
+}
+
+TEST_F(JournalStoreTest, BatchesResumeAcrossRotatedFilesWithNoGapAndNoRepeat) {
+  // As the daemon rotates: the older entries in an archived file, the newer in the live one.
+  write("system@0001.journal", numberedEntries(0, 700));
+  write("system.journal", numberedEntries(700, 700));
+  Handle store = open();
+
+  std::vector<std::size_t> batchSizes;
+  std::vector<Message> all;
+  std::uint64_t resume = VEK_START_NEWEST;
+  std::vector<std::uint64_t> positions;
+  while (Handle response{vek_match(store.get(), nullptr, &resume, resume, 500, 0, -1)}) {
+    positions.push_back(resume);
+    std::size_t size = 0;
+    for (; vek_object* message = vek_next(response.get()); ++size) {
+      all.push_back(qztest::fieldsOf(message));
+    }
+    batchSizes.push_back(size);
+  }
+  EXPECT_EQ(batchSizes, (std::vector<std::size_t>{500, 500, 400}));
+  EXPECT_EQ(numbersOf(all), descending(1399, 0));
+  EXPECT_EQ(resume, 0U) << "the oldest entry reached: nothing older remains";
+
+  // A position can be searched from again, with the same result.
+  std::uint64_t again = 7;
+  Handle second(vek_match(store.get(), nullptr, &again, positions[0], 500, 0, -1));
+  ASSERT_NE(second.get(), nullptr);
+  EXPECT_STREQ(vek_get(vek_next(second.get()), "N"), "899");
+  EXPECT_EQ(again, positions[1]);
+
+  // 700 kernel entries, half of each file: the journal's matches skip the others.
+  Handle kernel = kernelQuery();
+  batchSizes.clear();
+  std::vector<int> numbers;
+  resume = VEK_START_NEWEST;
+  while (Handle response{vek_match(store.get(), kernel.get(), &resume, resume, 500, 0, -1)}) {
+    std::size_t size = 0;
+    for (; vek_object* message = vek_next(response.get()); ++size) {
+      numbers.push_back(std::stoi(vek_get(message, "N")));
+    }
+    batchSizes.push_back(size);
+  }
+  EXPECT_EQ(batchSizes, (std::vector<std::size_t>{500, 200}));
+  EXPECT_EQ(numbers, descending(1398, 0, 2));
+}
+
+TEST_F(JournalStoreTest, EntriesOfInterleavedFilesComeInTimeOrder) {
+  std::vector<JournalEntry> even;
+  std::vector<JournalEntry> odd;
+  for (int n = 0; n < 1200; ++n) (n % 2 == 0 ? even : odd).push_back(numbered(n));
+  write("a.journal", even);
+  write("b.journal", odd);
+  Handle store = open();
+  EXPECT_EQ(numbersOf(messagesOf(store.get(), nullptr, 500)), descending(1199, 0));
+  EXPECT_EQ(numbersOf(messagesOf(store.get(), nullptr, 7)), descending(1199, 0));
+}
+
+TEST_F(JournalStoreTest, PositionsBelongToTheStoreThatGaveThem) {
+  write("system.journal", numberedEntries(0, 10));
+  Handle store = open();
+  Handle other = open();
+  std::uint64_t resume = VEK_START_NEWEST;
+  Handle first(vek_match(store.get(), nullptr, &resume, resume, 3, 0, -1));
+  ASSERT_NE(first.get(), nullptr);
+  const std::uint64_t position = resume;
+
+  std::uint64_t untouched = 12345;
+  EXPECT_EQ(vek_match(other.get(), nullptr, &untouched, position, 3, 0, -1), nullptr);
+  EXPECT_EQ(untouched, 12345U) << "another store's position is refused";
+  EXPECT_EQ(vek_match(store.get(), nullptr, &untouched, position + 1000, 3, 0, -1), nullptr);
+  EXPECT_EQ(untouched, 12345U);
+  EXPECT_EQ(vek_match(store.get(), nullptr, &untouched, 0, 3, 0, -1), nullptr);
+  EXPECT_EQ(untouched, 0U) << "position 0: nothing older remains";
+
+  // A time limit that is not reached changes nothing.
+  std::uint64_t next = 0;
+  Handle limited(vek_match(store.get(), nullptr, &next, position, 100, 60, -1));
+  std::vector<int> numbers;
+  while (vek_object* message = vek_next(limited.get())) {
+    numbers.push_back(std::stoi(vek_get(message, "N")));
+  }
+  EXPECT_EQ(numbers, descending(6, 0));
+}
+
+TEST_F(JournalStoreTest, AResponseOutlivesItsStoreAndARetainedMessageItsResponse) {
+  write("system.journal", numberedEntries(0, 2));
+  vek_object* store = open().release();
+  std::uint64_t resume = 0;
+  vek_object* response = vek_match(store, nullptr, &resume, VEK_START_NEWEST, 10, 0, -1);
+  ASSERT_NE(response, nullptr);
+  vek_release(store);
+  vek_object* newest = vek_retain(vek_next(response));
+  ASSERT_NE(newest, nullptr);
+  vek_release(response);
+  EXPECT_STREQ(vek_get(newest, "Message"), "message 1");
+  EXPECT_STREQ(vek_get(newest, "Sender"), "cron");
+  vek_release(newest);
+}
+
+TEST_F(JournalStoreTest, AJournalWithoutEntriesIsAnEmptyStore) {
+  temp_.writeFile("journal/notes.txt", "not a journal\n");
+  for (const char* files : {"no journal file", "a journal file without entries"}) {
+    SCOPED_TRACE(files);
+    Handle store = open();
+    ASSERT_TRUE(store);
+    std::uint64_t resume = 7;
+    EXPECT_EQ(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 10, 0, -1), nullptr);
+    EXPECT_EQ(resume, 0U);
+    Handle kernel = kernelQuery();
+    EXPECT_EQ(vek_match(store.get(), kernel.get(), &resume, VEK_START_NEWEST, 10, 0, -1),
+              nullptr);
+    write("system.journal", {});
+  }
+}
+
+TEST_F(JournalStoreTest, AMissingDirectoryDoesNotOpen) {
+  std::string error;
+  Handle store(openJournalDirectory(temp_.pathOf("missing"), &error));
+  EXPECT_FALSE(store);
+  EXPECT_NE(error.find("cannot open the journal in " + temp_.pathOf("missing")), std::string::npos)
+      << error;
+}
+
+TEST(JournalSendTest, NothingIsSentWhenNoDaemonListens) {
+  qztest::TempDir temp;
+  std::string error;
+  EXPECT_FALSE(sendToJournal({{{"Message", "lost?"}}}, temp.pathOf("socket"), &error));
+  EXPECT_EQ(error,
+            "the journal daemon is not running (nothing listens at " + temp.pathOf("socket") + ")");
+  EXPECT_FALSE(sendToJournal({{{"Message", "ok"}}, {{"Time", "1"}}}, kJournalSocket, &error));
+  EXPECT_EQ(error, "Time is set by the journal itself") << "every message is checked first";
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,229 @@
+// The update as the host sees it: the report dictionary from the base class, the split
+// percentage, and the catalogue walked in its order over a file tree of the test's own.
+#include "reporter/qz_logs_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/text/utf8.h"
+#include "tests/support/test_system.h"
+
+namespace logs {
+namespace {
+
+using qz::Dictionary;
+using qz::List;
+using qz::PropertyValue;
+
+struct FileEntry {
+  const char* path;  // "~" for the test home
+  const char16_t* name;
+};
+
+// The catalogue's log files, in catalogue order, with the entry that comes after each.
+const std::vector<FileEntry> kLogFilesBeforeKernel = {
+    {"/var/log/samba/log.nmbd", u"samba_nmbd_log_description"},
+    {"/var/log/samba/log.smbd", u"samba_smbd_log_description"},
+    {"/var/log/fax/tty.modem.log", u"faxmodem_log_description"},
+    {"/var/log/mail.log", u"mail_log_description"},
+    {"/var/log/cups/access_log", u"cups_access_log_description"},
+    {"/var/log/cups/error_log", u"cups_error_log_description"},
+    {"/var/log/ppp.log", u"ppp_log_description"},
+    {"/var/log/install.log", u"install_log_description"},
+    {"/Library/Logs/Software Update.log", u"software_update_log_description"},
+    {"~/Library/Logs/DiscRecording.log", u"disc_recording_log_description"},
+    {"/var/log/fsck_hfs.log", u"fsck_hfs_log_description"},
+    {"~/Library/logs/fsck_hfs.log", u"per_user_fsck_hfs_log_description"},
+    {"/var/log/windowserver.log", u"window_server_log_description"},
+    {"/var/log/appfirewall.log", u"application_firewall_log_description"},
+};
+
+constexpr const char* kReportsDirectory = "/Library/Logs/DiagnosticReports";
+
+class QZLogsReporterTest : public ::testing::Test {
+ protected:
+  std::string rooted(const std::string& path) const {
+    if (path.starts_with("~")) return std::string(qztest::kTestHome) + path.substr(1);
+    return path;
+  }
+  void writeLog(const std::string& path, std::string_view bytes = "a line\n") {
+    test_.root().writeFile(rooted(path), bytes);
+  }
+  void writeAllLogFiles() {
+    for (const FileEntry& entry : kLogFilesBeforeKernel) writeLog(entry.path);
+    writeLog("/var/log/wifi.log");
+  }
+
+  // A host object {"_items": [...]} and the update run on it.
+  static PropertyValue hostObject(List items = {}) {
+    Dictionary report;
+    report.set(u"_items", PropertyValue(std::move(items)));
+    return PropertyValue(std::move(report));
+  }
+  Dictionary* update(PropertyValue& host) {
+    QZLogsReporter reporter(test_.system());
+    return reporter.updateDictionary(host);
+  }
+
+  static std::vector<Text> namesOf(const Dictionary& report) {
+    std::vector<Text> names;
+    for (const PropertyValue& item : *report.find(u"_items")->list()) {
+      const PropertyValue* name = item.dictionary()->find(u"_name");
+      names.push_back(name != nullptr ? *name->text() : u"?");
+    }
+    return names;
+  }
+  static std::vector<Text> fileNamesOnly(std::vector<Text> names) {
+    // The store items depend on the log store, not on the file tree.
+    std::erase_if(names, [](const Text& n) {
+      return n == u"vek_messages_description" || n == u"kernel_log_description" ||
+             n == u"diagnostic_messages_description";
+    });
+    return names;
+  }
+  static const Dictionary& itemAt(const Dictionary& report, std::size_t index) {
+    return *report.find(u"_items")->list()->at(index).dictionary();
+  }
+
+  qztest::TestSystem test_;
+};
+
+TEST_F(QZLogsReporterTest, SplitPercentageIsTheSinglePrecisionValueAndReplacesAnEarlierOne) {
+  PropertyValue host = hostObject();
+  host.dictionary()->set(u"_splitPercentage", PropertyValue(u"whatever was there"));
+  Dictionary* report = update(host);
+  ASSERT_EQ(report, host.dictionary());
+  const qz::Number* split = report->find(u"_splitPercentage")->number();
+  ASSERT_NE(split, nullptr);
+  ASSERT_TRUE(split->holds<float>());
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(split->as<float>()), 0x3E4CCCCDU);
+  EXPECT_EQ(report->keys(), (std::vector<Text>{u"_items", u"_splitPercentage"}));
+}
+
+TEST_F(QZLogsReporterTest, LogFilesFollowInCatalogueOrderWithTheirNameKeys) {
+  writeAllLogFiles();
+  PropertyValue host = hostObject();
+  const Dictionary* report = update(host);
+  std::vector<Text> expected;
+  for (const FileEntry& entry : kLogFilesBeforeKernel) expected.push_back(entry.name);
+  expected.push_back(u"wifi_log_description");
+  EXPECT_EQ(fileNamesOnly(namesOf(*report)), expected);
+}
+
+TEST_F(QZLogsReporterTest, AMissingFileLeavesNoGap) {
+  writeAllLogFiles();
+  std::filesystem::remove(test_.root().pathOf("/var/log/ppp.log"));
+  PropertyValue host = hostObject();
+  const std::vector<Text> names = fileNamesOnly(namesOf(*update(host)));
+  const auto cups = std::find(names.begin(), names.end(), u"cups_error_log_description");
+  ASSERT_NE(cups, names.end());
+  EXPECT_EQ(*(cups + 1), u"install_log_description");
+  EXPECT_EQ(std::count(names.begin(), names.end(), u"ppp_log_description"), 0);
+}
+
+TEST_F(QZLogsReporterTest, HomeDirectoryPathsAreExpandedAndTheLowerCaseLogsFolderKept) {
+  writeLog("~/Library/logs/fsck_hfs.log");
+  writeLog("~/Library/Logs/DiscRecording.log");
+  PropertyValue host = hostObject();
+  const Dictionary* report = update(host);
+  std::vector<Text> sources;
+  for (const PropertyValue& item : *report->find(u"_items")->list()) {
+    const PropertyValue* source = item.dictionary()->find(u"source");
+    if (source != nullptr && source->text()->starts_with(u"/Users")) {
+      sources.push_back(*source->text());
+    }
+  }
+  EXPECT_EQ(sources, (std::vector<Text>{u"/Users/tester/Library/Logs/DiscRecording.log",
+                                        u"/Users/tester/Library/logs/fsck_hfs.log"}));
+}
+
+TEST_F(QZLogsReporterTest, PanicScanTakesExactlyTheExtensionPanicInListingOrder) {
+  writeLog("/var/log/wifi.log");
+  const std::vector<std::string> names = {"a.panic",  "b.PANIC",     "c.panic.gz", "d.txt",
+                                          "e.panic",  "panic",       ".panic",     "f.Panic",
+                                          "g.panic.", "h.old.panic"};
+  for (const std::string& name : names) writeLog(std::string(kReportsDirectory) + "/" + name);
+  // The directory's own listing order is the order of the items.
+  std::vector<Text> expectedSources;
+  const std::vector<std::string> listing = *test_.files().listDirectory(kReportsDirectory);
+  for (const std::string& name : listing) {
+    if (name == "a.panic" || name == "e.panic" || name == ".panic" || name == "h.old.panic") {
+      expectedSources.push_back(platform::textFromAscii(std::string(kReportsDirectory) + "/" + name));
+    }
+  }
+  PropertyValue host = hostObject();
+  const Dictionary* report = update(host);
+  const std::vector<Text> itemNames = namesOf(*report);
+
+  std::vector<Text> panicSources;
+  std::size_t wifiIndex = 0;
+  for (std::size_t i = 0; i < itemNames.size(); ++i) {
+    if (itemNames[i] == u"wifi_log_description") wifiIndex = i;
+    if (itemNames[i] == u"panic_log_description") {
+      EXPECT_EQ(i, wifiIndex + 1 + panicSources.size()) << "panic items follow the wifi log";
+      panicSources.push_back(*itemAt(*report, i).find(u"path")->text());
+    }
+  }
+  EXPECT_EQ(panicSources, expectedSources);
+}
+
+TEST_F(QZLogsReporterTest, NoReportsDirectoryGivesNoPanicItems) {
+  writeLog("/var/log/wifi.log");
+  PropertyValue host = hostObject();
+  const std::vector<Text> names = namesOf(*update(host));
+  EXPECT_EQ(std::count(names.begin(), names.end(), u"panic_log_description"), 0);
+}
+
+TEST_F(QZLogsReporterTest, ItemsOfTheBaseClassStayAheadOfThePluginsItems) {
+  writeLog("/var/log/mail.log");
+  Dictionary earlier;
+  earlier.set(u"_name", PropertyValue(u"earlier_description"));
+  PropertyValue host = hostObject(List{PropertyValue(earlier)});
+  const std::vector<Text> names = fileNamesOnly(namesOf(*update(host)));
+  EXPECT_EQ(names, (std::vector<Text>{u"earlier_description", u"mail_log_description"}));
+  EXPECT_EQ(*host.dictionary()->find(u"_items")->list()->front().dictionary(), earlier);
+}
+
+TEST_F(QZLogsReporterTest, AReportWithoutAnItemListStillGetsTheSplitPercentage) {
+  writeAllLogFiles();
+  Dictionary report;
+  report.set(u"other", PropertyValue(u"kept"));
+  PropertyValue host{report};
+  Dictionary* result = update(host);
+  ASSERT_EQ(result, host.dictionary());
+  EXPECT_EQ(result->keys(), (std::vector<Text>{u"other", u"_splitPercentage"}));
+}
+
+TEST_F(QZLogsReporterTest, AnItemsValueThatIsNoListIsLeftAlone) {
+  writeAllLogFiles();
+  Dictionary report;
+  report.set(u"_items", PropertyValue(u"not a list"));
+  PropertyValue host{report};
+  Dictionary* result = update(host);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(*result->find(u"_items"), PropertyValue(u"not a list"));
+}
+
+TEST_F(QZLogsReporterTest, NoReportDictionaryGivesNothingButEveryCommandStillRuns) {
+  writeAllLogFiles();
+  // Each command notes its run in a file of the tree and prints one line.
+  const std::string runs = test_.root().pathOf("runs");
+  for (const char* command : {"/usr/sbin/nvram", "/usr/sbin/ioreg", "/usr/bin/pmset"}) {
+    test_.root().writeScript(command, "#!/bin/sh\necho \"$0 $*\" >> '" + runs + "'\necho ok\n");
+  }
+  PropertyValue host(u"not a dictionary");
+  EXPECT_EQ(update(host), nullptr);
+  EXPECT_EQ(host, PropertyValue(u"not a dictionary"));
+  std::ifstream in(runs);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.rfind('/')));
+  EXPECT_EQ(lines, (std::vector<std::string>{"/nvram -xp", "/ioreg -lxw0", "/pmset -g log"}));
+}
+
+}  // namespace
+}  // namespace logs

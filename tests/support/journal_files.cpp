@@ -1,0 +1,119 @@
+// Export-format text and the run of systemd-journal-remote that turns it into a journal.
+#include "tests/support/journal_files.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+extern char** environ;
+
+namespace qztest {
+namespace {
+
+// Where Debian and other systems put the converter.
+constexpr const char* kJournalRemoteCandidates[] = {
+    "/usr/lib/systemd/systemd-journal-remote",
+    "/lib/systemd/systemd-journal-remote",
+    "/usr/bin/systemd-journal-remote",
+};
+
+// The monotonic clock of the written boot starts this long before the first entry.
+constexpr std::uint64_t kBootStartMicroseconds = 1'700'000'000'000'000;
+
+bool needsBinaryForm(std::string_view value) {
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+void appendLittleEndian64(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string journalRemotePath() {
+  for (const char* candidate : kJournalRemoteCandidates) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::string journalRemoteMissing() {
+  return "systemd-journal-remote is not installed: the journal tests build their journal files "
+         "with it. Install the Debian package systemd-journal-remote (scripts/setup.sh does).";
+}
+
+std::string exportText(const std::vector<JournalEntry>& entries) {
+  std::string text;
+  for (const JournalEntry& entry : entries) {
+    const std::uint64_t monotonic = entry.realtimeMicroseconds > kBootStartMicroseconds
+                                        ? entry.realtimeMicroseconds - kBootStartMicroseconds
+                                        : 1;
+    text += "__REALTIME_TIMESTAMP=" + std::to_string(entry.realtimeMicroseconds) + "\n";
+    text += "__MONOTONIC_TIMESTAMP=" + std::to_string(monotonic) + "\n";
+    text += std::string("_BOOT_ID=") + kJournalBootId + "\n";
+    for (const auto& [name, value] : entry.fields) {
+      if (needsBinaryForm(value)) {
+        text += name + "\n";
+        appendLittleEndian64(text, value.size());
+        text += value + "\n";
+      } else {
+        text += name + "=" + value + "\n";
+      }
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string convertExportFile(const std::string& exportFile, const std::string& journal) {
+  const std::string tool = journalRemotePath();
+  if (tool.empty()) return journalRemoteMissing();
+  const std::string errors = journal + ".errors";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const std::string output = "--output=" + journal;
+  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(output.c_str()),
+                  const_cast<char*>(exportFile.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "cannot run " + tool;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return tool + " failed on " + exportFile + ":\n" + readFile(errors);
+  }
+  unlink(errors.c_str());
+  return "";
+}
+
+std::string writeJournal(const std::string& journal, const std::vector<JournalEntry>& entries) {
+  const std::string exportFile = journal + ".export";
+  {
+    std::ofstream out(exportFile, std::ios::binary | std::ios::trunc);
+    const std::string text = exportText(entries);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) return "cannot write " + exportFile;
+  }
+  std::string problem = convertExportFile(exportFile, journal);
+  unlink(exportFile.c_str());
+  return problem;
+}
+
+}  // namespace qztest

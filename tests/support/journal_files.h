@@ -1,0 +1,40 @@
+// Journal files for tests and benchmarks: entries written in the journal export format and
+// converted by systemd-journal-remote into a real journal file, which the journal library
+// then reads like any other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qztest {
+
+struct JournalEntry {
+  std::uint64_t realtimeMicroseconds = 0;
+  std::vector<std::pair<std::string, std::string>> fields;  // NAME, value; any bytes
+};
+
+// The boot every written entry belongs to.
+inline constexpr const char* kJournalBootId = "0f6e1f2a3b4c5d6e7f8091a2b3c4d5e6";
+
+// The converter, or the empty text when it is not installed.
+std::string journalRemotePath();
+
+// What a test says when the converter is missing.
+std::string journalRemoteMissing();
+
+// The export-format text of the entries: each with its __REALTIME_TIMESTAMP, a
+// __MONOTONIC_TIMESTAMP that grows with it and _BOOT_ID; a value holding a line feed or any
+// other control byte in the length-prefixed binary form.
+std::string exportText(const std::vector<JournalEntry>& entries);
+
+// Converts an export file into the journal file `journal` (its name ends in ".journal"; its
+// folder must exist). The empty text on success, else what went wrong.
+std::string convertExportFile(const std::string& exportFile, const std::string& journal);
+
+// Writes the entries, which must stand in time order, as the journal file `journal`, by way
+// of an export file beside it. The empty text on success, else what went wrong.
+std::string writeJournal(const std::string& journal, const std::vector<JournalEntry>& entries);
+
+}  // namespace qztest

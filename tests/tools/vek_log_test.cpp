@@ -1,0 +1,195 @@
+// vek-log as a user runs it: a message of words with its fields filled in, exactly the
+// given fields, many messages from standard input, and clear errors with nonzero status.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/vek/journal_store.h"
+#include "platform/vek/store_writer.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/store_contents.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qztest::oldestFirst;
+using qztest::runTool;
+using qztest::storeMessages;
+using qztest::ToolRun;
+using vek::Message;
+
+class VekLogTest : public ::testing::Test {
+ protected:
+  qztest::TempDir temp_;
+  std::string store_ = temp_.makeDirectory("store");
+};
+
+TEST_F(VekLogTest, WordsBecomeAMessageWithSenderPidAndTime) {
+  const std::time_t before = std::time(nullptr);
+  const ToolRun tagged =
+      runTool(temp_, "vek-log", {"-d", store_, "-t", "backup", "-p", "42", "disk", "full"});
+  const ToolRun plain =
+      runTool(temp_, "vek-log", {"-d", store_, "--", "-x", "marks", "the", "spot"});
+  const std::time_t after = std::time(nullptr);
+  EXPECT_EQ(tagged.status, 0) << tagged.err;
+  EXPECT_EQ(plain.status, 0) << plain.err;
+
+  const std::vector<Message> found = oldestFirst(storeMessages(store_));
+  ASSERT_EQ(found.size(), 2U);
+  ASSERT_EQ(found[0].size(), 4U);
+  EXPECT_EQ(found[0][0], vek::Field("Message", "disk full"));
+  EXPECT_EQ(found[0][1], vek::Field("Sender", "backup"));
+  EXPECT_EQ(found[0][2], vek::Field("PID", "42"));
+  EXPECT_EQ(found[0][3].first, "Time");
+  const long long time = std::stoll(found[0][3].second);
+  EXPECT_TRUE(time >= before && time <= after) << time;
+
+  // Without -t and -p: the user's name and the tool's own process ID.
+  EXPECT_EQ(found[1][0], vek::Field("Message", "-x marks the spot"));
+  EXPECT_EQ(found[1][1], vek::Field("Sender", getpwuid(getuid())->pw_name));
+  EXPECT_EQ(found[1][2], vek::Field("PID", std::to_string(plain.pid)));
+}
+
+TEST_F(VekLogTest, FieldsAreStoredExactlyAsGiven) {
+  const ToolRun run = runTool(
+      temp_, "vek-log",
+      {"-d", store_, "--fields", "Sender=kernel", "Message=a b=c", "Empty=", "Sender=again"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(storeMessages(store_),
+            (std::vector<Message>{
+                {{"Sender", "kernel"}, {"Message", "a b=c"}, {"Empty", ""}, {"Sender", "again"}}}));
+}
+
+TEST_F(VekLogTest, StandardInputGivesOneMessagePerLine) {
+  const std::string input =
+      "Message=first\tSender=kernel\n"
+      "\n"
+      "Message=tab\\there\\nnewline \\\\ \\xC3\\xA9 \\x7f\n"
+      "Only=last line without a line end";
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "--stdin"}, input);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(oldestFirst(storeMessages(store_)),
+            (std::vector<Message>{{{"Message", "first"}, {"Sender", "kernel"}},
+                                  {{"Message", "tab\there\nnewline \\ \xC3\xA9 \x7f"}},
+                                  {{"Only", "last line without a line end"}}}));
+}
+
+TEST_F(VekLogTest, ABadInputLineStopsTheToolAfterTheLinesBeforeIt) {
+  std::string input;
+  for (int n = 0; n < 25000; ++n) input += "N=" + std::to_string(n) + "\n";  // several batches
+  input += "N=bad\\x00\nN=after\n";
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "--stdin"}, input);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vek-log: line 25001: \\x00: a field cannot hold a NUL byte\n");
+  const std::vector<Message> found = storeMessages(store_);
+  ASSERT_EQ(found.size(), 25000U);
+  EXPECT_EQ(found.front(), (Message{{"N", "24999"}}));
+}
+
+TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
+  temp_.writeFile("foreign/messages", "not a store\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {{"-d", temp_.pathOf("missing"), "hello"},
+       1,
+       "vek-log: no store directory at " + temp_.pathOf("missing")},
+      {{"-d", temp_.pathOf("foreign"), "hello"},
+       1,
+       "vek-log: " + temp_.pathOf("foreign/messages") + " is not a store data file"},
+      {{"-d", store_, "--fields", "Message=ok", "novalue"},
+       1,
+       "vek-log: field \"novalue\" has no '='"},
+      {{"-d", store_, "--fields", "=value"}, 1, "vek-log: field \"=value\" has no key"},
+      {{"-d", store_, "-p", "12a", "hello"}, 2, "vek-log: bad PID \"12a\""},
+      {{"-d", store_}, 2, "vek-log: no message given"},
+      {{"-d", store_, "--fields"}, 2, "vek-log: no field given"},
+      {{"-d", store_, "-t", "x", "--fields", "A=1"},
+       2,
+       "vek-log: -t and -p go with a message of words only"},
+      {{"-d", store_, "--stdin", "extra"}, 2, "vek-log: --stdin takes no operands"},
+      {{"-d"}, 2, "vek-log: -d needs a value"},
+      {{"-q", "hello"}, 2, "vek-log: unknown option -q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const ToolRun run = runTool(temp_, "vek-log", c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.error);
+    if (c.status == 2) {
+      EXPECT_NE(run.err.find("usage: vek-log"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(storeMessages(store_).empty());
+}
+
+TEST_F(VekLogTest, ADirectoryItMayNotWriteIsAnError) {
+  // Readable and searchable by all, writable by its owner only.
+  const std::string locked = temp_.makeDirectory("locked");
+  chmod(temp_.path().c_str(), 0755);
+  chmod(locked.c_str(), 0555);
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", locked, "hello"}, "", true);
+  if (run.status == 126 || run.status == 127) {
+    GTEST_SKIP() << "the unprivileged user cannot run the built tool from this build folder";
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vek-log: cannot open " + locked + "/messages: Permission denied\n");
+}
+
+TEST_F(VekLogTest, WhatTheJournalCannotTakeIsRefusedBeforeAnythingIsSent) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--journal", "--fields", "Message=m", "Time=5"},
+       "",
+       1,
+       "vek-log: Time is set by the journal itself\n"},
+      {{"--journal", "--fields", "_PID=1"},
+       "",
+       1,
+       "vek-log: \"_PID\": fields beginning with _ are set by the journal itself\n"},
+      {{"--journal", "--fields", "Tag=x"},
+       "",
+       1,
+       "vek-log: \"Tag\" is no journal field name (A-Z, 0-9 and _, not beginning with a digit)\n"},
+      {{"--journal", "--stdin"},
+       "Host=h\nMessage=after\n",
+       1,
+       "vek-log: line 1: Host is set by the journal itself\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const ToolRun run = runTool(temp_, "vek-log", c.arguments, c.input);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.error);
+  }
+  const ToolRun both = runTool(temp_, "vek-log", {"-d", store_, "--journal", "hello"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_TRUE(both.err.starts_with("vek-log: -d and --journal exclude each other\n")) << both.err;
+}
+
+TEST_F(VekLogTest, WithoutAJournalDaemonAMessageForTheJournalIsAnErrorNotLost) {
+  if (vek::journalSupported() && access(vek::kJournalSocket, F_OK) == 0) {
+    GTEST_SKIP() << "a journal daemon runs here: the message would reach it";
+  }
+  const ToolRun run = runTool(temp_, "vek-log", {"--journal", "-t", "test", "hello"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, vek::journalSupported()
+                         ? "vek-log: the journal daemon is not running (nothing listens at "
+                           "/run/systemd/journal/socket)\n"
+                         : "vek-log: this build has no journal support (no libsystemd)\n");
+}
+
+}  // namespace

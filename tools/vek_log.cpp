@@ -1,0 +1,230 @@
+// vek-log: appends messages to a native store (-d DIR), to the system journal (--journal),
+// or, given neither, to the default store. A message from words, as a user logs one
+// (Message, Sender, PID and Time filled in); exactly the given fields (--fields); or one
+// message per line of standard input in the escaped line form (--stdin).
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vek/default_store.h"
+#include "platform/vek/field_text.h"
+#include "platform/vek/journal_mapping.h"
+#include "platform/vek/journal_store.h"
+#include "platform/vek/store_writer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vek-log [-d DIR | --journal] [-t TAG] [-p PID] MESSAGE...\n"
+    "       vek-log [-d DIR | --journal] --fields KEY=VALUE...\n"
+    "       vek-log [-d DIR | --journal] --stdin\n";
+
+// Lines of standard input are appended in batches of this many messages.
+constexpr std::size_t kStdinBatch = 10000;
+
+enum class Mode { kWords, kFields, kStdin };
+
+struct Options {
+  std::optional<std::string> directory;
+  bool journal = false;
+  std::optional<std::string> tag;
+  std::optional<std::string> pid;
+  Mode mode = Mode::kWords;
+  std::vector<std::string> operands;
+};
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "vek-log: %s\n", why.c_str());
+  return 1;
+}
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "vek-log: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+bool isDecimal(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The options, or the usage error.
+std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool takesValue = arg == "-d" || arg == "-t" || arg == "-p";
+    if (takesValue && i + 1 >= argc) return arg + " needs a value";
+    if (arg == "--") {
+      ++i;
+      break;
+    } else if (arg == "-d") {
+      options.directory = argv[++i];
+    } else if (arg == "-j" || arg == "--journal") {
+      options.journal = true;
+    } else if (arg == "-t") {
+      options.tag = argv[++i];
+    } else if (arg == "-p") {
+      options.pid = argv[++i];
+    } else if (arg == "--fields") {
+      options.mode = Mode::kFields;
+    } else if (arg == "--stdin") {
+      options.mode = Mode::kStdin;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else {
+      break;
+    }
+  }
+  options.operands.assign(argv + i, argv + argc);
+  if (options.directory && options.directory->empty()) return "the store directory is empty";
+  if (options.directory && options.journal) return "-d and --journal exclude each other";
+  if (options.pid && !isDecimal(*options.pid)) return "bad PID \"" + *options.pid + "\"";
+  if (options.mode != Mode::kWords && (options.tag || options.pid)) {
+    return "-t and -p go with a message of words only";
+  }
+  if (options.mode == Mode::kStdin && !options.operands.empty()) {
+    return "--stdin takes no operands";
+  }
+  if (options.mode != Mode::kStdin && options.operands.empty()) {
+    return options.mode == Mode::kFields ? "no field given" : "no message given";
+  }
+  return std::nullopt;
+}
+
+std::string userName() {
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
+    return entry->pw_name;
+  }
+  return std::to_string(getuid());
+}
+
+// Where the messages go: a native store's directory, or the journal.
+struct Target {
+  bool journal = false;
+  std::string directory;
+};
+
+// The target the options name, or else the default store's; nothing, after the error, when
+// there is no default store or the named directory is no store.
+std::optional<Target> targetOf(const Options& options, int& status) {
+  Target target{options.journal, options.directory.value_or("")};
+  if (!options.journal && !options.directory) {
+    const vek::DefaultStorePlaces platform;
+    switch (vek::chooseDefaultStore(platform)) {
+      case vek::DefaultStoreKind::kJournal:
+        target.journal = true;
+        break;
+      case vek::DefaultStoreKind::kNative:
+        target.directory = platform.nativeDirectory;
+        break;
+      case vek::DefaultStoreKind::kNone:
+        status = fail("no default store: no journal, and no store directory at " +
+                      platform.nativeDirectory);
+        return std::nullopt;
+    }
+  }
+  // A store is an existing directory; a mistyped path must not become a new store.
+  struct stat info {};
+  if (!target.journal && (stat(target.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    status = fail("no store directory at " + target.directory);
+    return std::nullopt;
+  }
+  return target;
+}
+
+bool append(const Target& target, const std::vector<vek::Message>& messages, std::string* error) {
+  return target.journal ? vek::sendToJournal(messages, vek::kJournalSocket, error)
+                        : vek::appendMessages(target.directory, messages, error);
+}
+
+vek::Message messageOfWords(const Options& options, bool journal) {
+  std::string text;
+  for (const std::string& word : options.operands) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  vek::Message message = {{"Message", text},
+                          {"Sender", options.tag.value_or(userName())},
+                          {"PID", options.pid.value_or(std::to_string(getpid()))}};
+  // The journal stamps every entry with its own time.
+  if (!journal) message.emplace_back("Time", std::to_string(std::time(nullptr)));
+  return message;
+}
+
+std::optional<vek::Message> messageOfFields(const Options& options, std::string& error) {
+  vek::Message message;
+  for (const std::string& operand : options.operands) {
+    std::optional<vek::Field> field = vek::parsePlainField(operand, &error);
+    if (!field) return std::nullopt;
+    message.push_back(std::move(*field));
+  }
+  return message;
+}
+
+// Appends one message per line until the input ends or a line is bad; every line before a
+// bad line is appended, none after it.
+int appendStandardInput(const Target& target) {
+  std::vector<vek::Message> batch;
+  std::string line;
+  std::string error;
+  std::size_t lineNumber = 0;
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  int status = 0;
+  while (true) {
+    const ssize_t n = getline(&buffer, &capacity, stdin);
+    if (n < 0) break;
+    ++lineNumber;
+    line.assign(buffer, static_cast<std::size_t>(n));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.empty()) continue;
+    std::optional<vek::Message> message = vek::parseMessageLine(line, &error);
+    // The journal refuses some keys: the line that holds one is named like a bad line.
+    if (!message || (target.journal && !vek::journal::fieldsToWrite(*message, &error))) {
+      status = fail("line " + std::to_string(lineNumber) + ": " + error);
+      break;
+    }
+    batch.push_back(std::move(*message));
+    if (batch.size() == kStdinBatch) {
+      if (!append(target, batch, &error)) {
+        std::free(buffer);
+        return fail(error);
+      }
+      batch.clear();
+    }
+  }
+  std::free(buffer);
+  if (status == 0 && std::ferror(stdin)) status = fail("cannot read standard input");
+  if (!batch.empty() && !append(target, batch, &error)) return fail(error);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
+    return usage(*problem);
+  }
+  int status = 0;
+  const std::optional<Target> target = targetOf(options, status);
+  if (!target) return status;
+  if (options.mode == Mode::kStdin) return appendStandardInput(*target);
+
+  std::string error;
+  std::optional<vek::Message> message;
+  if (options.mode == Mode::kWords) {
+    message = messageOfWords(options, target->journal);
+  } else {
+    message = messageOfFields(options, error);
+    if (!message) return fail(error);
+  }
+  if (!append(*target, {*message}, &error)) return fail(error);
+  return 0;
+}

@@ -1,0 +1,197 @@
+// vek-query: prints the newest messages of a native store (-d DIR), of the system journal
+// (--journal), of the journal files in a directory (--journal-dir DIR) or, given none of
+// these, of the default store; newest last, one line each:
+// "date sender[pid]: message", or every field in the escaped line form (-a), which vek-log
+// --stdin reads back. Terms KEY=VALUE select messages; "+" starts another alternative.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vek/default_store.h"
+#include "platform/vek/field_text.h"
+#include "platform/vek/journal_store.h"
+#include "platform/vek/native_store.h"
+#include "platform/vek/vek_handle.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vek-query [-d DIR | --journal | --journal-dir DIR] [-n N] [-a] [--utc]\n"
+    "                 [KEY=VALUE... [+ KEY=VALUE...]...]\n";
+
+constexpr std::uint64_t kDefaultCount = 10;
+constexpr std::uint64_t kBatchSize = 1000;
+
+enum class Source { kDefault, kNative, kSystemJournal, kJournalDirectory };
+
+struct Options {
+  Source source = Source::kDefault;
+  std::string directory;
+  std::uint64_t count = kDefaultCount;  // 0: every message
+  bool allFields = false;
+  bool utc = false;
+  std::vector<std::vector<vek::Field>> alternatives;
+};
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "vek-query: %s\n", why.c_str());
+  return 1;
+}
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "vek-query: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+std::optional<std::uint64_t> parseCount(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 18) {
+    return std::nullopt;
+  }
+  return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool namesStore = arg == "-d" || arg == "--journal" || arg == "--journal-dir";
+    if ((arg == "-d" || arg == "-n" || arg == "--journal-dir") && i + 1 >= argc) {
+      return arg + " needs a value";
+    }
+    if (namesStore && options.source != Source::kDefault) return "more than one store named";
+    if (arg == "--") {
+      ++i;
+      break;
+    } else if (arg == "-d") {
+      options.source = Source::kNative;
+      options.directory = argv[++i];
+    } else if (arg == "--journal") {
+      options.source = Source::kSystemJournal;
+    } else if (arg == "--journal-dir") {
+      options.source = Source::kJournalDirectory;
+      options.directory = argv[++i];
+    } else if (arg == "-n") {
+      const std::optional<std::uint64_t> count = parseCount(argv[++i]);
+      if (!count) return "bad count \"" + std::string(argv[i]) + "\"";
+      options.count = *count;
+    } else if (arg == "-a" || arg == "--all-fields") {
+      options.allFields = true;
+    } else if (arg == "--utc") {
+      options.utc = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else {
+      break;
+    }
+  }
+  options.alternatives.emplace_back();
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "+") {
+      if (options.alternatives.back().empty()) return "\"+\" needs terms on both sides";
+      options.alternatives.emplace_back();
+      continue;
+    }
+    std::string error;
+    std::optional<vek::Field> term = vek::parsePlainField(arg, &error);
+    if (!term) return "bad term: " + error;
+    options.alternatives.back().push_back(std::move(*term));
+  }
+  if (options.alternatives.size() > 1 && options.alternatives.back().empty()) {
+    return "\"+\" needs terms on both sides";
+  }
+  if (options.alternatives.back().empty()) options.alternatives.clear();
+  return std::nullopt;
+}
+
+// The query list of the alternatives; NULL (every message) when there is none.
+vek::Handle queryListOf(const Options& options) {
+  if (options.alternatives.empty()) return vek::Handle();
+  vek::Handle list(vek_new(VEK_KIND_QUERY_LIST));
+  for (const std::vector<vek::Field>& terms : options.alternatives) {
+    vek::Handle query(vek_new(VEK_KIND_QUERY));
+    for (const auto& [key, value] : terms) {
+      vek_set_query(query.get(), key.c_str(), value.c_str(), VEK_OP_EQUAL);
+    }
+    vek_append(list.get(), query.get());
+  }
+  return list;
+}
+
+std::string dateText(const char* time, bool utc) {
+  if (time == nullptr) return "-";
+  const std::time_t seconds = static_cast<std::time_t>(std::strtoll(time, nullptr, 10));
+  std::tm parts{};
+  if ((utc ? gmtime_r(&seconds, &parts) : localtime_r(&seconds, &parts)) == nullptr) return "-";
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return std::string(text, n);
+}
+
+std::string shortLine(vek_object* message, bool utc) {
+  const char* sender = vek_get(message, "Sender");
+  const char* pid = vek_get(message, "PID");
+  const char* text = vek_get(message, "Message");
+  std::string line = dateText(vek_get(message, "Time"), utc) + " " + (sender ? sender : "");
+  if (pid != nullptr) line = line + "[" + pid + "]";
+  return line + ": " + (text ? text : "");
+}
+
+std::string fieldsLine(vek_object* message) {
+  vek::Message fields;
+  for (std::uint32_t n = 0; const char* key = vek_key(message, n); ++n) {
+    fields.emplace_back(key, vek_value(message, n));
+  }
+  return vek::formatMessageLine(fields);
+}
+
+vek_object* openStore(const Options& options, std::string* error) {
+  switch (options.source) {
+    case Source::kNative:
+      return vek::openNativeStore(options.directory, error);
+    case Source::kSystemJournal:
+      return vek::openSystemJournal(error);
+    case Source::kJournalDirectory:
+      return vek::openJournalDirectory(options.directory, error);
+    case Source::kDefault:
+      break;
+  }
+  return vek::openDefaultStoreAt(vek::DefaultStorePlaces{}, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
+    return usage(*problem);
+  }
+  std::string error;
+  vek::Handle store(openStore(options, &error));
+  if (!store) return fail(error);
+  const vek::Handle queries = queryListOf(options);
+  if (!options.alternatives.empty() && !queries) return fail("cannot make the query");
+
+  std::vector<std::string> newestFirst;
+  std::uint64_t resume = VEK_START_NEWEST;
+  while (options.count == 0 || newestFirst.size() < options.count) {
+    const std::uint64_t wanted =
+        options.count == 0 ? kBatchSize : std::min(kBatchSize, options.count - newestFirst.size());
+    vek::Handle response(vek_match(store.get(), queries.get(), &resume, resume, wanted, 0, -1));
+    if (!response) break;
+    while (vek_object* message = vek_next(response.get())) {
+      newestFirst.push_back(options.allFields ? fieldsLine(message)
+                                              : shortLine(message, options.utc));
+    }
+  }
+  for (auto line = newestFirst.rbegin(); line != newestFirst.rend(); ++line) {
+    std::fwrite(line->data(), 1, line->size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write the output");
+  return 0;
+}
