@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/mobrey/mobrey_support.h"
-#include "platform/qzsupport/volume_size_string.h"
 #include "platform/text/date_description.h"
 #include "platform/text/leading_integer.h"
 #include "platform/text/roman_code_page.h"
@@ -146,15 +145,8 @@ qz::Number diagnosticLengthNumber(std::size_t length) {
 
 LogItem diagnosticMessagesItemFor(Text contents, std::optional<qz::Date> lastModified) {
   const qz::Number length = diagnosticLengthNumber(contents.size());
-  LogItemValues values;
-  values.name = Text(kNameKey);
-  values.source = Text(kStorePath);
-  values.path = Text(kStorePath);
-  values.size = qz::volumeSizeString(length);
-  values.byteSize = length;
-  values.contents = std::move(contents);
-  values.lastModified = lastModified;
-  return buildLogItem(LogItemKind::kDiagnostic, std::move(values));
+  return buildStoreLogItem(LogItemKind::kDiagnostic, kNameKey, kStorePath, length,
+                           std::move(contents), lastModified);
 }
 
 std::optional<LogItem> diagnosticMessagesItem(const platform::System& /*system*/) {

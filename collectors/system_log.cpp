@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/qzsupport/volume_size_string.h"
 #include "platform/text/date_formatter.h"
 #include "platform/text/roman_code_page.h"
 #include "platform/vek/vek_handle.h"
@@ -130,15 +129,8 @@ namespace {
 LogItem systemLogItem(std::u16string_view name, Text contents,
                       std::optional<qz::Date> lastModified) {
   const qz::Number length(static_cast<std::uint64_t>(contents.size()));
-  LogItemValues values;
-  values.name = Text(name);
-  values.source = Text(kStorePath);
-  values.path = Text(kStorePath);
-  values.size = qz::volumeSizeString(length);
-  values.byteSize = length;
-  values.contents = std::move(contents);
-  values.lastModified = lastModified;
-  return buildLogItem(LogItemKind::kSystemLog, std::move(values));
+  return buildStoreLogItem(LogItemKind::kSystemLog, name, kStorePath, length, std::move(contents),
+                           lastModified);
 }
 
 }  // namespace

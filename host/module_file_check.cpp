@@ -12,22 +12,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/file_descriptor.h"
+
 namespace qz {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::FileDescriptor;
 
 // Exactly `size` bytes at `offset`, or false.
 bool readExactly(int fd, void* into, std::size_t size, std::uint64_t offset) {

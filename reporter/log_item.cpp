@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/qzsupport/volume_size_string.h"
+
 namespace logs {
 namespace {
 
@@ -58,6 +60,20 @@ LogItem buildLogItem(LogItemKind kind, LogItemValues values) {
     item.set(Text(key), std::move(*value));
   }
   return item;
+}
+
+LogItem buildStoreLogItem(LogItemKind kind, std::u16string_view name,
+                          std::u16string_view storePath, const qz::Number& length, Text contents,
+                          std::optional<qz::Date> lastModified) {
+  LogItemValues values;
+  values.name = Text(name);
+  values.source = Text(storePath);
+  values.path = Text(storePath);
+  values.size = qz::volumeSizeString(length);
+  values.byteSize = length;
+  values.contents = std::move(contents);
+  values.lastModified = lastModified;
+  return buildLogItem(kind, std::move(values));
 }
 
 }  // namespace logs

@@ -14,6 +14,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/system/file_descriptor.h"
+
 namespace platform {
 namespace {
 
@@ -21,20 +23,6 @@ std::string userHomeDirectory() {
   const passwd* entry = getpwuid(getuid());
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A path with a NUL byte would reach the system cut short, naming another file.
 bool isPassablePath(const std::string& path) { return path.find('\0') == std::string::npos; }

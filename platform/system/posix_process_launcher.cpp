@@ -16,6 +16,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/system/file_descriptor.h"
+
 extern char** environ;
 
 namespace platform {
@@ -30,24 +32,6 @@ constexpr int kPipeSize = 1024 * 1024;
 // From this capacity on, the output buffer asks for huge pages: faulting in fresh pages is
 // most of the cost of holding a large output, and huge pages come 512 pages at a time.
 constexpr std::size_t kHugePagesFrom = 8 * 1024 * 1024;
-
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct Pipe {
   FileDescriptor readEnd;

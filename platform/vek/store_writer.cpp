@@ -12,28 +12,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/system/file_descriptor.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/store_format.h"
 
 namespace vek {
 namespace {
 
+using platform::FileDescriptor;
+
 // Records are gathered into chunks of about this size before each write.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);  // also gives back the flock
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -87,6 +76,7 @@ bool appendMessages(const std::string& directory, const std::vector<Message>& me
   if (ec) return fail(error, "cannot create the store " + directory + ": " + ec.message());
 
   const std::string file = directory + "/" + format::kDataFileName;
+  // Closing the descriptor on any return also gives back the flock.
   FileDescriptor fd(open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0) return fail(error, systemError("cannot open " + file));
   if (!lockExclusive(fd.get())) return fail(error, systemError("cannot lock " + file));
