@@ -36,8 +36,8 @@ LogItem buildLogItem(LogItemKind kind, LogItemValues values);
 // An item of a log store (system log or diagnostic kind): the store's fixed path as source and
 // path, the length of the contents, a number of the width the kind gives it, as byte size and
 // size, and the date of the newest message taken when there is one.
-LogItem buildStoreLogItem(LogItemKind kind, std::u16string_view name,
-                          std::u16string_view storePath, const qz::Number& length, Text contents,
+LogItem buildStoreLogItem(LogItemKind kind, std::u16string_view name, std::u16string_view storePath,
+                          const qz::Number& length, Text contents,
                           std::optional<qz::Date> lastModified);
 
 }  // namespace logs
