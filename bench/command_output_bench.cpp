@@ -1,8 +1,9 @@
 // Capturing a command's output: the launcher and the whole collector against a plain read()
 // loop of the same pipe into a fixed buffer, the most any capture can do. The command is this
 // very program started with "--emit N", which writes N bytes of log-like lines in 1 MiB writes.
-// Peak memory comes from a counting operator new: the most heap bytes live at once during
-// one run, above what was live before it, as a multiple of the output size.
+// Peak memory, as a multiple of the output size, comes two ways: the most heap bytes live at
+// once during one run (a counting operator new; the captured bytes themselves live in a mapping
+// of their own, which it does not see), and the resident high-water mark, which counts all.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -169,17 +170,22 @@ void BM_LauncherCapture(benchmark::State& state) {
   platform::PosixProcessLauncher launcher("/");
   double heap = 0;
   double resident = 0;
+  double mapped = 0;
   while (state.KeepRunning()) {
     PeakMemory memory;
     std::optional<platform::CapturedRun> run =
         launcher.runCapturingOutput(self, emitArguments(size));
     if (!run || run->standardOutput.size() != size) state.SkipWithError("short capture");
     memory.finish(size);
+    if (run) mapped = static_cast<double>(run->standardOutput.capacity()) / static_cast<double>(size);
     heap = std::max(heap, memory.heap);
     resident = std::max(resident, memory.resident);
     benchmark::DoNotOptimize(run);
   }
   reportPeaks(state, heap, resident, size);
+  // The output's own mapping, which the heap count does not see: address space, of which
+  // only the pages written to are resident.
+  state.counters["mapped_x"] = mapped;
 }
 
 // The whole collector: capture, strict UTF-8 decoding, the limit, the tabs, the item.
@@ -208,7 +214,7 @@ void BM_CommandOutputItem(benchmark::State& state) {
   reportPeaks(state, heap, resident, size);
 }
 
-// 256 MiB exactly, and just past it, where the string has doubled once more.
+// 256 MiB exactly, and just past it, where the mapping has doubled once more.
 constexpr std::int64_t kSizes[] = {kOutputSize, kOutputSize + 4096};
 
 BENCHMARK(BM_PlainPipeRead)

@@ -1,6 +1,6 @@
 // Command output collector: run the command, keep its output only when it exited with
 // status 0, decode it as a whole, keep its last maxSize code units, then widen every tab.
-// Only the kept code units are ever decoded.
+// Only the kept code units are ever decoded, into one text that has room for the widening.
 #include "collectors/command_output.h"
 
 #include <algorithm>
@@ -30,16 +30,22 @@ std::optional<std::vector<std::string>> utf8Arguments(const std::vector<Text>& a
   return out;
 }
 
-// The last maxSize code units (0: all) of the output's decoding, of which only those are
-// decoded: the output's validity as a whole decides the decoding, and a walk back from its end
-// finds the bytes they come from. In valid UTF-8 every byte but a continuation byte begins a
-// code unit, a four-byte sequence two; in the code page every byte is one. The kept part gets
-// a string of its own, so a long output's text is never made only to be cut.
-Text decodedTail(std::string_view output, std::uint64_t maxSize) {
+// Which bytes of the output the kept code units come from. The output's validity as a whole
+// decides the decoding; with a limit, a walk back from its end finds the bytes the last
+// maxSize code units come from: in valid UTF-8 every byte but a continuation byte begins a
+// code unit, a four-byte sequence two; in the code page every byte is one. So only the kept
+// part is ever decoded, and a long output's text is never made only to be cut.
+struct KeptBytes {
+  std::string_view bytes;
+  bool mayBeUtf8 = true;       // false: known not to be valid UTF-8
+  bool dropFirstUnit = false;  // the cut fell inside a four-byte character: keep its second unit
+};
+
+KeptBytes keptBytes(std::string_view output, std::uint64_t maxSize) {
   // No decoding makes more code units than bytes.
-  if (maxSize == 0 || output.size() <= maxSize) return platform::decodeUtf8OrRomanCodePage(output);
+  if (maxSize == 0 || output.size() <= maxSize) return {output};
   if (platform::wellFormedUtf8Length(output) < output.size()) {
-    return platform::decodeRomanCodePage(output.substr(output.size() - maxSize));
+    return {output.substr(output.size() - maxSize), false};
   }
   std::uint64_t units = 0;
   std::size_t from = output.size();
@@ -47,26 +53,36 @@ Text decodedTail(std::string_view output, std::uint64_t maxSize) {
     const auto byte = static_cast<unsigned char>(output[--from]);
     if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
   }
-  Text text = platform::decodeUtf8OrRomanCodePage(output.substr(from));
-  // A cut inside a four-byte character keeps the second code unit of its pair.
-  if (units > maxSize) text.erase(0, 1);
+  return {output.substr(from), true, units > maxSize};
+}
+
+// The kept bytes as text, in room reserved for `extraRoom` more code units.
+Text decodedText(const KeptBytes& kept, std::size_t extraRoom) {
+  Text text;
+  text.reserve(kept.bytes.size() + extraRoom);
+  if (!kept.mayBeUtf8 || !platform::appendUtf8Strict(kept.bytes, text)) {
+    platform::appendRomanCodePage(kept.bytes, text);
+  }
+  if (kept.dropFirstUnit) text.erase(0, 1);
   return text;
 }
 
-// Every tab becomes four spaces. The widened text is built once at its final length, so a
-// large output is held at most twice meanwhile.
-void expandTabs(Text& text) {
-  const auto tabs = static_cast<std::size_t>(std::count(text.begin(), text.end(), kTab));
+// Every tab becomes four spaces, in place: the text grows into the room reserved for it and
+// is moved from its end towards it, each code unit once.
+void expandTabs(Text& text, std::size_t tabs) {
   if (tabs == 0) return;
-  Text widened;
-  widened.reserve(text.size() + tabs * (kSpacesPerTab - 1));
-  std::size_t start = 0;
-  for (std::size_t tab = text.find(kTab); tab != Text::npos; tab = text.find(kTab, start)) {
-    widened.append(text, start, tab - start).append(kSpacesPerTab, u' ');
-    start = tab + 1;
+  std::size_t read = text.size();
+  text.resize(read + tabs * (kSpacesPerTab - 1));
+  std::size_t write = text.size();
+  char16_t* const units = text.data();
+  for (; tabs > 0; --tabs) {
+    const std::size_t tab = std::u16string_view(units, read).rfind(kTab);
+    const std::size_t after = read - tab - 1;
+    std::char_traits<char16_t>::move(units + write - after, units + tab + 1, after);
+    write -= after + kSpacesPerTab;
+    std::char_traits<char16_t>::assign(units + write, kSpacesPerTab, u' ');
+    read = tab;
   }
-  widened.append(text, start);
-  text = std::move(widened);
 }
 
 Text commandLine(const Text& command, const std::vector<Text>& arguments) {
@@ -86,9 +102,13 @@ std::optional<Text> collectText(const platform::System& system, const Text& comm
   std::optional<platform::CapturedRun> run =
       system.processes().runCapturingOutput(*executable, *utf8);
   if (!run || !run->outcome.succeeded()) return std::nullopt;
-  Text text = decodedTail(run->standardOutput, maxSize);
+  const KeptBytes kept = keptBytes(run->standardOutput.view(), maxSize);
+  // A tab is the byte 0x09 and one code unit in either decoding.
+  const auto tabs =
+      static_cast<std::size_t>(std::count(kept.bytes.begin(), kept.bytes.end(), '\t'));
+  Text text = decodedText(kept, tabs * (kSpacesPerTab - 1));
   run.reset();  // the bytes are no longer needed once decoded
-  expandTabs(text);
+  expandTabs(text, tabs);
   return text;
 }
 

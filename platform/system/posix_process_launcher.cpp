@@ -1,19 +1,17 @@
 // Child processes through posix_spawn: no shell and no search path, standard output on a
-// pipe whose read end the host drains into the output string, and no descriptor of the host
+// pipe whose read end the host drains into the output's bytes, and no descriptor of the host
 // but 0, 1 and 2 reaching the child. Every child started is reaped on every path.
 #include "platform/system/posix_process_launcher.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "platform/system/file_descriptor.h"
@@ -23,15 +21,9 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// The string grows geometrically from this size; each read may fill up to kMaxReadSize.
-constexpr std::size_t kInitialCapacity = 64 * 1024;
-constexpr std::size_t kMaxReadSize = 1024 * 1024;
 // A larger pipe lets the child write on while the host is busy, with fewer switches between
 // them; where the system refuses, the default pipe serves.
 constexpr int kPipeSize = 1024 * 1024;
-// From this capacity on, the output buffer asks for huge pages: faulting in fresh pages is
-// most of the cost of holding a large output, and huge pages come 512 pages at a time.
-constexpr std::size_t kHugePagesFrom = 8 * 1024 * 1024;
 
 struct Pipe {
   FileDescriptor readEnd;
@@ -96,39 +88,16 @@ class RunningChild {
   FileDescriptor& output_;
 };
 
-// Only a hint about how to back the pages; the contents are not affected.
-void adviseHugePages(std::string& buffer) {
-  if (buffer.capacity() < kHugePagesFrom) return;
-  static const auto kPageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-  const std::uintptr_t first = (begin + kPageSize - 1) & ~(kPageSize - 1);
-  const std::uintptr_t last = (begin + buffer.capacity()) & ~(kPageSize - 1);
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-// Doubles the capacity of a full buffer, with the hint given before the data is copied over.
-void grow(std::string& buffer) {
-  std::string bigger;
-  bigger.reserve(std::max(kInitialCapacity, 2 * buffer.capacity()));
-  adviseHugePages(bigger);
-  bigger.append(buffer);
-  buffer.swap(bigger);
-}
-
-// Reads `fd` to its end straight into `out`. The string is extended (and zero-filled) at
-// most kMaxReadSize ahead of the data, so pages are touched only as output arrives.
-bool drain(int fd, std::string& out) {
-  std::size_t used = 0;
+// Reads `fd` to its end straight into `out`; false on a read error or when the output
+// cannot be held whole.
+bool drain(int fd, OutputBytes& out) {
   for (;;) {
-    if (used == out.size()) {
-      if (out.size() == out.capacity()) grow(out);
-      out.resize(std::min(out.capacity(), used + kMaxReadSize));
-    }
-    const ssize_t got = read(fd, out.data() + used, out.size() - used);
+    char* const space = out.freeSpace();
+    if (space == nullptr) return false;
+    const ssize_t got = read(fd, space, out.freeSize());
     if (got > 0) {
-      used += static_cast<std::size_t>(got);
+      out.commit(static_cast<std::size_t>(got));
     } else if (got == 0) {
-      out.resize(used);
       return true;
     } else if (errno != EINTR) {
       return false;
@@ -219,11 +188,7 @@ std::optional<CapturedRun> PosixProcessLauncher::runCapturingOutput(
   RunningChild child(*pid, pipe->readEnd);
 
   CapturedRun run;
-  try {
-    if (!drain(child.output(), run.standardOutput)) return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // output that cannot be held whole is not captured
-  }
+  if (!drain(child.output(), run.standardOutput)) return std::nullopt;
   const std::optional<ProcessOutcome> outcome = child.wait();
   if (!outcome) return std::nullopt;
   run.outcome = *outcome;

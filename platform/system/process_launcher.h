@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/output_bytes.h"
+
 namespace platform {
 
 // How a child process ended.
@@ -19,7 +21,7 @@ struct ProcessOutcome {
 };
 
 struct CapturedRun {
-  std::string standardOutput;
+  OutputBytes standardOutput;
   ProcessOutcome outcome;
 };
 

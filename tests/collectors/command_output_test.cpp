@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/qzsupport/volume_size_string.h"
+#include "platform/text/roman_code_page.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
@@ -101,6 +102,10 @@ TEST_F(CommandOutputTest, TheLimitKeepsTheLastCodeUnitsThenTabsWiden) {
        std::numeric_limits<std::uint64_t>::max(), u"0123456789"},
       {"k tabs kept make maxSize + 3k", "drop\\tme|a\\tb\\tc", 5, u"a    b    c"},
       {"a tab at the cut counts once", "xy\\tz", 2, u"    z"},
+      {"tabs at both ends and in a row each widen", "\\tab\\t\\t", 0, u"    ab        "},
+      {"an output of tabs only", "\\t\\t\\t", 0, Text(12, u' ')},
+      {"tabs widen in output that is not UTF-8", "\\245\\tx\\t", 0,
+       Text{platform::romanCodePageCharacter(0xA5)} + u"    x    "},
       // The pair of U+1F600 is D83D DE00; the cut between them keeps DE00 alone.
       {"a cut inside a four-byte character keeps its second code unit",
        "\\303\\251\\360\\237\\230\\200ab", 3, Text{char16_t{0xDE00}, u'a', u'b'}},

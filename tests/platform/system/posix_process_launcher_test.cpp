@@ -106,7 +106,7 @@ TEST_F(PosixProcessLauncherTest, CapturesTheOutputAndHowTheChildEnded) {
     script("/usr/sbin/tool", c.body);
     const std::optional<CapturedRun> captured = run("/usr/sbin/tool");
     ASSERT_TRUE(captured.has_value());
-    EXPECT_EQ(captured->standardOutput, c.output);
+    EXPECT_EQ(captured->standardOutput.view(), c.output);
     EXPECT_EQ(captured->outcome, c.outcome);
     EXPECT_EQ(captured->outcome.succeeded(), c.outcome == exitedWith(0));
   }
@@ -120,7 +120,7 @@ TEST_F(PosixProcessLauncherTest, PassesEachArgumentUnchangedAndInOrderWithoutASh
       "'quoted' \"double\"", "-lxw0", "caf\xC3\xA9"};
   const std::optional<CapturedRun> captured = run("/usr/sbin/tool", arguments);
   ASSERT_TRUE(captured.has_value());
-  EXPECT_EQ(captured->standardOutput,
+  EXPECT_EQ(captured->standardOutput.view(),
             "8\n[two words]\n[]\n[$HOME]\n[*]\n[; echo injected]\n['quoted' \"double\"]\n"
             "[-lxw0]\n[caf\xC3\xA9]\n");
 }
@@ -135,7 +135,7 @@ TEST_F(PosixProcessLauncherTest, FindsTheExecutableUnderItsRoot) {
     SCOPED_TRACE(path);
     const std::optional<CapturedRun> captured = launcher->runCapturingOutput(path, {});
     ASSERT_TRUE(captured.has_value());
-    EXPECT_EQ(captured->standardOutput, "under the root");
+    EXPECT_EQ(captured->standardOutput.view(), "under the root");
   }
 }
 
@@ -179,8 +179,8 @@ TEST_F(PosixProcessLauncherTest, OutputFarLargerThanAPipeHoldsArrivesWhole) {
   expected.reserve(kSize + 17);
   while (expected.size() < kSize) expected += "0123456789abcdef\n";
   expected.resize(kSize);
-  ASSERT_EQ(captured->standardOutput.size(), kSize);
-  EXPECT_TRUE(captured->standardOutput == expected) << "the bytes differ from what was written";
+  ASSERT_EQ(captured->standardOutput.view().size(), kSize);
+  EXPECT_TRUE(captured->standardOutput.view() == expected) << "the bytes differ from what was written";
 }
 
 TEST_F(PosixProcessLauncherTest, EnvironmentWorkingDirectoryInputAndErrorAreTheHosts) {
@@ -202,7 +202,7 @@ TEST_F(PosixProcessLauncherTest, EnvironmentWorkingDirectoryInputAndErrorAreTheH
   unsetenv("QZTEST_LAUNCHER_PROBE");
 
   ASSERT_TRUE(captured.has_value());
-  EXPECT_EQ(captured->standardOutput, "probe value\n" + workDir + "\nfrom standard input\n");
+  EXPECT_EQ(captured->standardOutput.view(), "probe value\n" + workDir + "\nfrom standard input\n");
   EXPECT_EQ(readWholeFile(errors), "oops\n");
 }
 
@@ -218,14 +218,14 @@ TEST_F(PosixProcessLauncherTest, StandardStreamsTheHostHasClosedStayClosedInTheC
     captured = run("/usr/sbin/tool");
   }
   ASSERT_TRUE(captured.has_value());
-  EXPECT_EQ(captured->standardOutput, "out\n");
+  EXPECT_EQ(captured->standardOutput.view(), "out\n");
 }
 
 // "N -> target" of every descriptor that `ls -l /proc/self/fd/` shows.
-std::vector<std::pair<int, std::string>> descriptorsListed(const std::string& listing) {
+std::vector<std::pair<int, std::string>> descriptorsListed(std::string_view listing) {
   static const std::regex kLine(R"( (\d+) -> (.*)$)");
   std::vector<std::pair<int, std::string>> out;
-  std::istringstream lines(listing);
+  std::istringstream lines{std::string(listing)};
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
     if (std::regex_search(line, match, kLine)) out.emplace_back(std::stoi(match[1]), match[2]);
@@ -246,8 +246,8 @@ TEST_F(PosixProcessLauncherTest, NoDescriptorOfTheHostButTheStandardStreamsReach
   close(rawPipe[0]);
   close(rawPipe[1]);
   ASSERT_TRUE(captured.has_value());
-  const auto listed = descriptorsListed(captured->standardOutput);
-  ASSERT_FALSE(listed.empty()) << captured->standardOutput;
+  const auto listed = descriptorsListed(captured->standardOutput.view());
+  ASSERT_FALSE(listed.empty()) << captured->standardOutput.view();
 
   static const std::regex kOwnDirectory(R"(/proc/\d+/fd)");
   std::vector<std::string> foreign;
@@ -306,10 +306,10 @@ TEST_F(PosixProcessLauncherTest, ReadsAndWaitsInterruptedBySignalsAreRetried) {
   sigaction(SIGALRM, &previous, nullptr);
   EXPECT_GT(alarmsDelivered.load(), 10);
   ASSERT_TRUE(slowOutput.has_value());
-  EXPECT_EQ(slowOutput->standardOutput, "late");
+  EXPECT_EQ(slowOutput->standardOutput.view(), "late");
   EXPECT_EQ(slowOutput->outcome, exitedWith(0));
   ASSERT_TRUE(slowEnd.has_value());
-  EXPECT_EQ(slowEnd->standardOutput, "early");
+  EXPECT_EQ(slowEnd->standardOutput.view(), "early");
   EXPECT_EQ(slowEnd->outcome, exitedWith(0));
 }
 
