@@ -1,19 +1,31 @@
 #include "platform/system/output_bytes.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kFirstMapping = 64 * 1024;
-// From this size on, the mapping asks for huge pages: faulting in fresh pages is most of the
+constexpr std::size_t kFirstBlock = 64 * 1024;
+// Blocks from this size on are mappings of their own, enlarged by mremap; smaller ones come
+// from the heap, whose pages later runs use again, and cost at most this much copying.
+constexpr std::size_t kMappedFrom = 4 * 1024 * 1024;
+// From this size on, a mapping asks for huge pages: faulting in fresh pages is most of the
 // cost of holding a large output, and a huge page comes 512 small ones at a time.
 constexpr std::size_t kHugePagesFrom = 8 * 1024 * 1024;
 
+char* mapped(void* address) {
+  return address == MAP_FAILED ? nullptr : static_cast<char*>(address);
+}
+
+// Only a hint about how to back the pages; the contents stay as they are.
 void adviseHugePages(char* data, std::size_t capacity) {
-  if (capacity >= kHugePagesFrom) madvise(data, capacity, MADV_HUGEPAGE);  // only a hint
+  if (capacity >= kHugePagesFrom) madvise(data, capacity, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -31,8 +43,14 @@ OutputBytes& OutputBytes::operator=(OutputBytes&& other) noexcept {
   return *this;
 }
 
-OutputBytes::~OutputBytes() {
-  if (data_ != nullptr) munmap(data_, capacity_);
+OutputBytes::~OutputBytes() { release(data_, capacity_); }
+
+void OutputBytes::release(char* data, std::size_t capacity) {
+  if (capacity >= kMappedFrom) {
+    munmap(data, capacity);
+  } else {
+    std::free(data);
+  }
 }
 
 char* OutputBytes::freeSpace() {
@@ -41,19 +59,24 @@ char* OutputBytes::freeSpace() {
 }
 
 bool OutputBytes::grow() {
-  if (data_ == nullptr) {
-    void* mapped = mmap(nullptr, kFirstMapping, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return false;
-    data_ = static_cast<char*>(mapped);
-    capacity_ = kFirstMapping;
-    return true;
-  }
   if (capacity_ > static_cast<std::size_t>(-1) / 2) return false;
-  const std::size_t larger = 2 * capacity_;
-  void* moved = mremap(data_, capacity_, larger, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) return false;
-  data_ = static_cast<char*>(moved);
+  const std::size_t larger = capacity_ == 0 ? kFirstBlock : 2 * capacity_;
+  char* moved = nullptr;
+  if (larger < kMappedFrom) {
+    moved = static_cast<char*>(std::realloc(data_, larger));
+  } else if (capacity_ >= kMappedFrom) {
+    moved = mapped(mremap(data_, capacity_, larger, MREMAP_MAYMOVE));
+  } else {
+    // From the heap into a mapping: the one copy, of less than kMappedFrom bytes.
+    moved =
+        mapped(mmap(nullptr, larger, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (moved != nullptr) {
+      if (size_ > 0) std::memcpy(moved, data_, size_);
+      release(data_, capacity_);
+    }
+  }
+  if (moved == nullptr) return false;  // the block held so far stays as it was
+  data_ = moved;
   capacity_ = larger;
   adviseHugePages(data_, capacity_);
   return true;

@@ -1,7 +1,8 @@
-// The bytes a child wrote to its standard output, held once: in one anonymous mapping that the
-// kernel enlarges in place or moves by its page tables (mremap), so output that has arrived is
-// never copied from a smaller buffer into a larger one, and no page is touched before a read
-// fills it.
+// The bytes a child wrote to its standard output, held once, in one block that doubles as
+// output arrives. A large block is an anonymous mapping of its own, which the kernel enlarges
+// or moves by its page tables (mremap), so a large output is never copied from a smaller
+// block into a larger one; a small block comes from the heap, whose pages later runs use
+// again. Nothing is filled in before a read writes it.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,7 @@ class OutputBytes {
   std::string_view view() const { return {data_, size_}; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // The address space held, which is at most twice the size once the size passes the first
-  // mapping's.
+  // The bytes held, at most twice the size once the size passes the first block's.
   std::size_t capacity() const { return capacity_; }
 
   // Room for at least one more byte after the data: the free space, or nullptr when no
@@ -34,6 +34,7 @@ class OutputBytes {
 
  private:
   bool grow();
+  static void release(char* data, std::size_t capacity);
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
