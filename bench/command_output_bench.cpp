@@ -101,8 +101,8 @@ class PeakMemory {
   void finish(std::size_t outputSize) {
     const auto size = static_cast<double>(outputSize);
     heap = std::max(heap, static_cast<double>(peakBytes.load() - heapBefore_) / size);
-    resident =
-        std::max(resident, static_cast<double>(qzbench::statusBytes("VmHWM:") - residentBefore_) / size);
+    resident = std::max(
+        resident, static_cast<double>(qzbench::statusBytes("VmHWM:") - residentBefore_) / size);
   }
   double heap = 0;
   double resident = 0;
@@ -170,22 +170,24 @@ void BM_LauncherCapture(benchmark::State& state) {
   platform::PosixProcessLauncher launcher("/");
   double heap = 0;
   double resident = 0;
-  double mapped = 0;
+  double block = 0;
   while (state.KeepRunning()) {
     PeakMemory memory;
     std::optional<platform::CapturedRun> run =
         launcher.runCapturingOutput(self, emitArguments(size));
     if (!run || run->standardOutput.size() != size) state.SkipWithError("short capture");
     memory.finish(size);
-    if (run) mapped = static_cast<double>(run->standardOutput.capacity()) / static_cast<double>(size);
+    if (run) {
+      block = static_cast<double>(run->standardOutput.capacity()) / static_cast<double>(size);
+    }
     heap = std::max(heap, memory.heap);
     resident = std::max(resident, memory.resident);
     benchmark::DoNotOptimize(run);
   }
   reportPeaks(state, heap, resident, size);
-  // The output's own mapping, which the heap count does not see: address space, of which
-  // only the pages written to are resident.
-  state.counters["mapped_x"] = mapped;
+  // The size of the output's block, which the heap count does not see: a large block is a
+  // mapping, of which only the pages written to are resident.
+  state.counters["block_x"] = block;
 }
 
 // The whole collector: capture, strict UTF-8 decoding, the limit, the tabs, the item.
