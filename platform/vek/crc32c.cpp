@@ -83,7 +83,42 @@ bool hasInstruction() {
 }
 #endif
 
+// The product of two polynomials modulo the checksum's, in its reflected bit order (bit 31
+// stands for x^0): the carry-less product, reduced one bit at a time.
+std::uint32_t multiplyModulo(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+    if ((a & bit) != 0) product ^= b;
+    b = (b & 1) != 0 ? (b >> 1) ^ kPolynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(2^k) modulo the polynomial, k = 0 ... 66: enough for a shift of any 64-bit byte count,
+// which is x^(8 * length).
+using Powers = std::array<std::uint32_t, 67>;
+
+const Powers& powersOfX() {
+  static const Powers powers = [] {
+    Powers p{};
+    p[0] = 1u << 30;  // x^1
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = multiplyModulo(p[k - 1], p[k - 1]);
+    return p;
+  }();
+  return powers;
+}
+
 }  // namespace
+
+std::uint32_t crc32cShift(std::uint32_t crc, std::uint64_t length) {
+  const Powers& powers = powersOfX();
+  std::uint32_t factor = 1u << 31;  // x^0
+  // Bit j of the length stands for x^(8 * 2^j) = x^(2^(j + 3)).
+  for (std::size_t k = 3; length != 0; length >>= 1, ++k) {
+    if ((length & 1) != 0) factor = multiplyModulo(powers[k], factor);
+  }
+  return multiplyModulo(factor, crc);
+}
 
 std::uint32_t crc32c(std::string_view bytes, std::uint32_t crc) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

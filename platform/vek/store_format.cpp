@@ -87,6 +87,10 @@ std::optional<std::size_t> lengthFromTrailer(std::string_view trailer) {
   return length;
 }
 
+std::uint32_t checksumFromTrailer(std::string_view trailer) { return getU32(trailer.data() + 4); }
+
+std::uint32_t lengthFromHead(std::string_view head) { return getU32(head.data()); }
+
 bool decodeRecord(std::string_view record, std::vector<FieldView>& fields) {
   // Fields are written over in place, so a walk over records of the same shape never
   // allocates or clears; a damaged record leaves none.

@@ -52,6 +52,10 @@ struct FieldView {
 // The record length a trailer (the last kRecordTrailerSize bytes of a record) claims, or
 // nothing when it carries no record magic or an impossible length.
 std::optional<std::size_t> lengthFromTrailer(std::string_view trailer);
+// The checksum a trailer carries, over every byte of its record before the checksum itself.
+std::uint32_t checksumFromTrailer(std::string_view trailer);
+// The record length a record head (its first kRecordHeadSize bytes) claims.
+std::uint32_t lengthFromHead(std::string_view head);
 
 // The fields of an intact record (`record` holds exactly its bytes); false when the lengths,
 // the layout or the checksum betray damage.

@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::size_t kWindowSize = std::size_t{64} << 10;
 constexpr std::uint64_t kFirstRecordEnd = format::kFileHeaderSize + format::kMinRecordSize;
+// Records up to this length are read and checked as they are; a longer one is checked first
+// through the kept checksums, so that no claimed length costs more than about this much.
+constexpr std::size_t kLongRecord = 4096;
 
 }  // namespace
 
@@ -46,18 +49,36 @@ std::uint64_t BackwardRecordReader::recordEndingAt(std::uint64_t end) {
   if (!trailer) return 0;
   const std::optional<std::size_t> length = format::lengthFromTrailer(*trailer);
   if (!length || *length > end - format::kFileHeaderSize) return 0;
+  if (*length > kLongRecord && !longRecordHolds(end - *length, end, *trailer)) return 0;
   const auto bytes = bytesAt(end - *length, *length);
   if (!bytes || !format::decodeRecord(*bytes, fields_)) return 0;
   return end - *length;
 }
 
+bool BackwardRecordReader::longRecordHolds(std::uint64_t start, std::uint64_t end,
+                                           std::string_view trailer) {
+  char head[4];
+  if (pread(fd_, head, sizeof head, static_cast<off_t>(start)) != sizeof head ||
+      format::lengthFromHead(std::string_view(head, sizeof head)) != end - start) {
+    return false;
+  }
+  // The checksum covers the record up to the end of the trailer's length field.
+  const std::uint64_t covered = end - format::kRecordTrailerSize + 4;
+  return checksums_.matches(start, covered, format::checksumFromTrailer(trailer)).value_or(false);
+}
+
 std::uint64_t BackwardRecordReader::magicEndBelow(std::uint64_t end) {
   const std::string_view magic = format::kRecordMagic;
-  // Candidates c lie in [kFirstRecordEnd, end); each needs the bytes [c - 4, c).
+  // Candidates c lie in [kFirstRecordEnd, end); each needs the bytes [c - 4, c). What the
+  // window holds below `high` is searched before anything is read, so a scan that finds one
+  // candidate after another reads each byte about once.
   std::uint64_t high = end;
   while (high > kFirstRecordEnd) {
+    const bool held = !window_.empty() && windowStart_ + magic.size() < high &&
+                      high - 1 <= windowStart_ + window_.size();
     const std::uint64_t low =
-        std::max(kFirstRecordEnd, high > kWindowSize ? high - kWindowSize : 0);
+        std::max(kFirstRecordEnd, held ? windowStart_ + magic.size()
+                                       : (high > kWindowSize ? high - kWindowSize : 0));
     const std::uint64_t first = low - magic.size();
     const auto bytes = bytesAt(first, static_cast<std::size_t>(high - 1 - first));
     if (!bytes) return 0;

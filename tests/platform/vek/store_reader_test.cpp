@@ -54,6 +54,29 @@ std::vector<std::size_t> recordStarts(const std::vector<Message>& messages) {
   return starts;
 }
 
+// Bytes this process has read through the system so far.
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  std::uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Forged trailers packed one after another, each claiming `length` (a multiple of their size)
+// and so finding, that far back, a head that claims the same: the length field of an earlier
+// forged trailer. Only its checksum tells such a trailer from a record's.
+std::string forgedTrailers(std::size_t count, std::uint32_t length) {
+  std::string forged;
+  for (std::size_t i = 0; i < count; ++i) {
+    forged.append(reinterpret_cast<const char*>(&length), 4).append("\x01\x02\x03\x04", 4);
+    forged += format::kRecordMagic;
+  }
+  return forged;
+}
+
 std::vector<Message> without(std::vector<Message> messages, std::size_t index) {
   messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(index));
   return messages;
@@ -143,6 +166,26 @@ TEST_F(StoreReaderTest, ForeignBytesBetweenRecordsAreSkipped) {
     append({numbered(3), numbered(4), numbered(5)});
     EXPECT_EQ(read(), numberedMessages(6));
   }
+}
+
+// A reader that read every length a forged trailer claims would read four times as much for a
+// stretch twice as long whose trailers claim twice the length; stepping over damage costs in
+// proportion to what it passes over.
+TEST_F(StoreReaderTest, SteppingOverForgedTrailersCostsInProportionToTheirStretch) {
+  const auto bytesReadFor = [&](std::size_t count) {
+    std::filesystem::remove_all(directory_);
+    append({numbered(0), numbered(1), numbered(2)});
+    const auto length = static_cast<std::uint32_t>(format::kRecordTrailerSize * (count / 2));
+    std::ofstream(dataFile_, std::ios::binary | std::ios::app) << forgedTrailers(count, length);
+    append({numbered(3), numbered(4), numbered(5)});
+    const std::uint64_t before = bytesReadSoFar();
+    EXPECT_EQ(read(), numberedMessages(6));
+    return bytesReadSoFar() - before;
+  };
+  const std::uint64_t shorter = bytesReadFor(4000);
+  const std::uint64_t longer = bytesReadFor(8000);
+  ASSERT_GT(shorter, 4000 * format::kRecordTrailerSize) << "the stretch is read at least once";
+  EXPECT_LT(longer, 3 * shorter) << "read " << shorter << " then " << longer << " bytes";
 }
 
 TEST_F(StoreReaderTest, RecordsLargerThanAReadWindowAreReadAndSkippedWhole) {
