@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint64_t kStep = 512;
 // Suffixes are computed this many steps at a time, one read each.
 constexpr std::size_t kStepsPerRead = 128;
+// The size of a block kept for the reads at a range's ends.
+constexpr std::size_t kBlockSize = 16 * 1024;
 // A range is at most one record long; suffixes reach at most twice that far below the top
 // before the top moves down, so what is kept stays small.
 constexpr std::uint64_t kMostKept = 2 * std::uint64_t{format::kMaxRecordSize};
@@ -39,9 +41,10 @@ std::optional<std::uint32_t> RangeChecksums::suffix(std::uint64_t position) {
   const auto index = static_cast<std::size_t>((top_ - position) / kStep);
   if (!extendTo(index)) return std::nullopt;
   const std::uint64_t step = top_ - index * kStep;  // the kept suffix at or above position
-  const auto head = static_cast<std::size_t>(step - position);
-  if (!readExactly(position, head)) return std::nullopt;
-  return crc32cShift(crc32c(buffer_), top_ - step) ^ steps_[index];
+  const std::optional<std::string_view> head =
+      bytesAt(position, static_cast<std::size_t>(step - position));
+  if (!head) return std::nullopt;
+  return crc32cShift(crc32c(*head), top_ - step) ^ steps_[index];
 }
 
 bool RangeChecksums::extendTo(std::size_t index) {
@@ -51,7 +54,7 @@ bool RangeChecksums::extendTo(std::size_t index) {
     const std::size_t last = std::min(index, first + kStepsPerRead - 1);
     const std::uint64_t high = top_ - (first - 1) * kStep;
     const std::uint64_t low = top_ - last * kStep;
-    if (!readExactly(low, static_cast<std::size_t>(high - low))) return false;
+    if (!readExactly(low, static_cast<std::size_t>(high - low), buffer_)) return false;
     const std::string_view bytes(buffer_);
     for (std::size_t k = first; k <= last; ++k) {
       const std::uint64_t stepHigh = top_ - (k - 1) * kStep;
@@ -65,12 +68,35 @@ bool RangeChecksums::extendTo(std::size_t index) {
 
 std::uint64_t RangeChecksums::lowest() const { return top_ - (steps_.size() - 1) * kStep; }
 
-bool RangeChecksums::readExactly(std::uint64_t offset, std::size_t length) {
-  buffer_.resize(length);
+std::optional<std::string_view> RangeChecksums::bytesAt(std::uint64_t offset, std::size_t length) {
+  const std::uint64_t end = offset + length;
+  for (const Block& block : blocks_) {
+    if (offset >= block.start && end <= block.start + block.bytes.size()) {
+      return std::string_view(block.bytes).substr(offset - block.start, length);
+    }
+  }
+  const auto distance = [offset](const Block& block) {
+    return block.bytes.empty()
+               ? 0
+               : (block.start > offset ? block.start - offset : offset - block.start);
+  };
+  Block& block = distance(blocks_[0]) <= distance(blocks_[1]) ? blocks_[0] : blocks_[1];
+  // The walk goes on below: the block ends where the request does.
+  const std::uint64_t start = end > kBlockSize ? std::min(offset, end - kBlockSize) : 0;
+  if (!readExactly(start, static_cast<std::size_t>(end - start), block.bytes)) {
+    block.bytes.clear();
+    return std::nullopt;
+  }
+  block.start = start;
+  return std::string_view(block.bytes).substr(offset - start, length);
+}
+
+bool RangeChecksums::readExactly(std::uint64_t offset, std::size_t length, std::string& into) {
+  into.resize(length);
   std::size_t done = 0;
   while (done < length) {
     const ssize_t n =
-        pread(fd_, buffer_.data() + done, length - done, static_cast<off_t>(offset + done));
+        pread(fd_, into.data() + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);

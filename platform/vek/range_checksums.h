@@ -6,9 +6,11 @@
 // follows from the suffixes at its two ends and the bytes up to the next step above each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
@@ -30,13 +32,23 @@ class RangeChecksums {
   bool extendTo(std::size_t index);
   // The lowest position whose suffix is kept.
   std::uint64_t lowest() const;
-  bool readExactly(std::uint64_t offset, std::size_t length);
+  // The file's bytes [offset, offset + length), for the short reads at a range's two ends.
+  std::optional<std::string_view> bytesAt(std::uint64_t offset, std::size_t length);
+  bool readExactly(std::uint64_t offset, std::size_t length, std::string& into);
+
+  // The starts and the ends of the ranges a walk asks for each move down in small steps, so
+  // a block of bytes is kept for each: a request that neither holds replaces the nearer one.
+  struct Block {
+    std::uint64_t start = 0;
+    std::string bytes;
+  };
 
   int fd_;
   std::uint64_t top_ = 0;
   // steps_[k]: the checksum of [top_ - k * kStep, top_).
   std::vector<std::uint32_t> steps_;
   std::string buffer_;
+  std::array<Block, 2> blocks_;
 };
 
 }  // namespace vek
