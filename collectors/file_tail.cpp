@@ -8,8 +8,7 @@
 #include "collectors/tail_text.h"
 #include "platform/qzsupport/volume_size_string.h"
 #include "platform/system/path_standardization.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
+#include "platform/text/file_name_text.h"
 
 namespace logs {
 namespace {
@@ -38,11 +37,11 @@ std::optional<Text> tailContents(const platform::FileSystem& files, const std::s
 
 std::optional<LogItem> fileTailItem(const platform::FileSystem& files, const Text& path,
                                     const Text& name, std::uint32_t maxSize) {
-  // A path that UTF-8 cannot carry (a lone surrogate) names no file.
-  const std::optional<std::string> requested = platform::encodeUtf8Strict(path);
+  // A path holding a lone surrogate that stands for no byte names no file.
+  const std::optional<std::string> requested = platform::encodeFileName(path);
   if (!requested) return std::nullopt;
   const std::string standard = platform::standardizePath(*requested, files.homeDirectory());
-  const Text reportedPath = platform::decodeUtf8OrRomanCodePage(standard);
+  const Text reportedPath = platform::decodeFileName(standard);
 
   LogItemValues values;
   values.name = name;

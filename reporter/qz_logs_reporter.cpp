@@ -6,7 +6,7 @@
 #include "collectors/diagnostic_messages.h"
 #include "collectors/file_tail.h"
 #include "collectors/system_log.h"
-#include "platform/text/roman_code_page.h"
+#include "platform/text/file_name_text.h"
 #include "platform/text/utf8.h"
 
 namespace logs {
@@ -79,7 +79,8 @@ void QZLogsReporter::collect(const PanicReportsSource& source, const ItemSink& s
       system_.files().listDirectory(platform::encodeUtf8Lossy(Text(source.directory)));
   if (!names) return;
   for (const std::string& rawName : *names) {
-    const Text name = platform::decodeUtf8OrRomanCodePage(rawName);
+    // Decoded so that the joined path names this very file, whatever bytes its name holds.
+    const Text name = platform::decodeFileName(rawName);
     if (extensionOf(name) != source.extension) continue;
     sink(_dictionaryForLogPath(joinPath(source.directory, name), Text(source.name),
                                source.maxSize));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/text/file_name_text.h"
 #include "platform/text/utf8.h"
 #include "tests/support/test_system.h"
 
@@ -144,8 +145,8 @@ TEST_F(QZLogsReporterTest, HomeDirectoryPathsAreExpandedAndTheLowerCaseLogsFolde
 
 TEST_F(QZLogsReporterTest, PanicScanTakesExactlyTheExtensionPanicInListingOrder) {
   writeLog("/var/log/wifi.log");
-  const std::vector<std::string> names = {"a.panic",  "b.PANIC",     "c.panic.gz", "d.txt",
-                                          "e.panic",  "panic",       ".panic",     "f.Panic",
+  const std::vector<std::string> names = {"a.panic",  "b.PANIC",    "c.panic.gz", "d.txt",
+                                          "e.panic",  "panic",      ".panic",     "f.Panic",
                                           "g.panic.", "h.old.panic"};
   for (const std::string& name : names) writeLog(std::string(kReportsDirectory) + "/" + name);
   // The directory's own listing order is the order of the items.
@@ -153,7 +154,8 @@ TEST_F(QZLogsReporterTest, PanicScanTakesExactlyTheExtensionPanicInListingOrder)
   const std::vector<std::string> listing = *test_.files().listDirectory(kReportsDirectory);
   for (const std::string& name : listing) {
     if (name == "a.panic" || name == "e.panic" || name == ".panic" || name == "h.old.panic") {
-      expectedSources.push_back(platform::textFromAscii(std::string(kReportsDirectory) + "/" + name));
+      expectedSources.push_back(
+          platform::textFromAscii(std::string(kReportsDirectory) + "/" + name));
     }
   }
   PropertyValue host = hostObject();
@@ -170,6 +172,29 @@ TEST_F(QZLogsReporterTest, PanicScanTakesExactlyTheExtensionPanicInListingOrder)
     }
   }
   EXPECT_EQ(panicSources, expectedSources);
+}
+
+// Names are bytes: one that is not UTF-8 still leads to its file, and its path keeps every
+// byte (a lone 0xA5 as U+DCA5).
+TEST_F(QZLogsReporterTest, PanicReportsWhoseNamesAreNotUtf8AreReadAllTheSame) {
+  const std::string directory = std::string(kReportsDirectory) + "/";
+  writeLog(directory + "\xA5 crash.panic", "bullet\n");
+  writeLog(directory + "caf\xE9.panic", "latin\n");
+  PropertyValue host = hostObject();
+  const Dictionary* report = update(host);
+  std::vector<std::pair<Text, Text>> panics;  // path, contents
+  for (std::size_t i = 0; i < namesOf(*report).size(); ++i) {
+    const Dictionary& item = itemAt(*report, i);
+    if (*item.find(u"_name")->text() != u"panic_log_description") continue;
+    panics.emplace_back(*item.find(u"path")->text(), *item.find(u"contents")->text());
+  }
+  std::sort(panics.begin(), panics.end());
+  const Text prefix = platform::textFromAscii(directory);
+  EXPECT_EQ(panics, (std::vector<std::pair<Text, Text>>{
+                        {prefix + u"caf\xDCE9.panic", u"latin\n"},
+                        {prefix + u"\xDCA5 crash.panic", u"bullet\n"},
+                    }));
+  EXPECT_EQ(platform::encodeFileName(panics[1].first), directory + "\xA5 crash.panic");
 }
 
 TEST_F(QZLogsReporterTest, NoReportsDirectoryGivesNoPanicItems) {
