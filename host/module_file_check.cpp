@@ -6,31 +6,17 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/system/file_descriptor.h"
+#include "platform/system/positioned_read.h"
 
 namespace qz {
 namespace {
 
 using platform::FileDescriptor;
-
-// Exactly `size` bytes at `offset`, or false.
-bool readExactly(int fd, void* into, std::size_t size, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n =
-        pread(fd, static_cast<char*>(into) + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool isNativeElf(const ElfW(Ehdr) & header) {
   constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
@@ -42,7 +28,8 @@ bool isNativeElf(const ElfW(Ehdr) & header) {
 bool segmentsWithin(int fd, const ElfW(Ehdr) & header, std::uint64_t fileSize) {
   if (header.e_phentsize != sizeof(ElfW(Phdr))) return true;  // the loader refuses it itself
   std::vector<ElfW(Phdr)> segments(header.e_phnum);
-  if (!readExactly(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff)) {
+  if (!platform::readExactlyAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)),
+                               header.e_phoff)) {
     return false;
   }
   for (const ElfW(Phdr) & segment : segments) {
@@ -67,7 +54,7 @@ std::optional<std::string> moduleFileProblem(const std::string& file) {
   if (fstat(fd.get(), &status) != 0) return std::nullopt;
   if (!S_ISREG(status.st_mode)) return "not a regular file";
   ElfW(Ehdr) header{};
-  if (!readExactly(fd.get(), &header, sizeof header, 0) || !isNativeElf(header)) {
+  if (!platform::readExactlyAt(fd.get(), &header, sizeof header, 0) || !isNativeElf(header)) {
     return std::nullopt;
   }
   if (!segmentsWithin(fd.get(), header, static_cast<std::uint64_t>(status.st_size))) {

@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "platform/system/file_descriptor.h"
+#include "platform/system/positioned_read.h"
 
 namespace platform {
 namespace {
@@ -31,18 +31,9 @@ bool isPassablePath(const std::string& path) { return path.find('\0') == std::st
 // read error.
 std::optional<std::string> readRange(int fd, std::uint64_t offset, std::uint64_t end) {
   std::string bytes(static_cast<std::size_t>(end - offset), '\0');
-  std::size_t used = 0;
-  while (used < bytes.size()) {
-    const ssize_t got =
-        pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(offset + used));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  bytes.resize(used);
+  const std::optional<std::size_t> read = readAt(fd, bytes.data(), bytes.size(), offset);
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
   return bytes;
 }
 

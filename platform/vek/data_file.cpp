@@ -2,10 +2,11 @@
 #include "platform/vek/data_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/system/positioned_read.h"
 
 namespace vek {
 
@@ -28,15 +29,12 @@ std::optional<format::HeaderState> dataFileHeaderState(int fd, const std::string
     return std::nullopt;
   }
   std::string head(format::kFileHeaderSize, '\0');
-  ssize_t n = 0;
-  do {
-    n = pread(fd, head.data(), head.size(), 0);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
+  const std::optional<std::size_t> read = platform::readAt(fd, head.data(), head.size(), 0);
+  if (!read) {
     fail(error, systemError("cannot read " + file));
     return std::nullopt;
   }
-  head.resize(static_cast<std::size_t>(n));
+  head.resize(*read);
   return format::checkFileHeader(head);
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/system/positioned_read.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/store_reader.h"
@@ -84,7 +85,7 @@ Store::Result NativeStore::match(const Search& search) {
   if (fd < 0 || fstat(fd, &status) != 0) return {Handle(), 0};
   // The header could still be torn: a half-made file holds no message.
   std::string head(format::kFileHeaderSize, '\0');
-  if (pread(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) ||
+  if (!platform::readExactlyAt(fd, head.data(), head.size(), 0) ||
       format::checkFileHeader(head) != format::HeaderState::kValid) {
     return {Handle(), 0};
   }

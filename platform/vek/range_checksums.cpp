@@ -1,10 +1,8 @@
 #include "platform/vek/range_checksums.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "platform/system/positioned_read.h"
 #include "platform/vek/crc32c.h"
 #include "platform/vek/store_format.h"
 
@@ -93,15 +91,7 @@ std::optional<std::string_view> RangeChecksums::bytesAt(std::uint64_t offset, st
 
 bool RangeChecksums::readExactly(std::uint64_t offset, std::size_t length, std::string& into) {
   into.resize(length);
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n =
-        pread(fd_, into.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return platform::readExactlyAt(fd_, into.data(), length, offset);
 }
 
 }  // namespace vek

@@ -1,10 +1,9 @@
 // Backward record walk over pread windows, with a resynchronising scan for the record magic.
 #include "platform/vek/store_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "platform/system/positioned_read.h"
 
 namespace vek {
 namespace {
@@ -26,17 +25,10 @@ std::optional<std::string_view> BackwardRecordReader::bytesAt(std::uint64_t offs
     const std::uint64_t floor = std::min<std::uint64_t>(offset, format::kFileHeaderSize);
     const std::uint64_t start = std::max(floor, end > size ? end - size : 0);
     window_.resize(static_cast<std::size_t>(end - start));
-    std::size_t done = 0;
-    while (done < window_.size()) {
-      const ssize_t n = pread(fd_, window_.data() + done, window_.size() - done,
-                              static_cast<off_t>(start + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        window_.clear();
-        windowStart_ = 0;
-        return std::nullopt;
-      }
-      done += static_cast<std::size_t>(n);
+    if (!platform::readExactlyAt(fd_, window_.data(), window_.size(), start)) {
+      window_.clear();
+      windowStart_ = 0;
+      return std::nullopt;
     }
     windowStart_ = start;
   }
@@ -58,7 +50,7 @@ std::uint64_t BackwardRecordReader::recordEndingAt(std::uint64_t end) {
 bool BackwardRecordReader::longRecordHolds(std::uint64_t start, std::uint64_t end,
                                            std::string_view trailer) {
   char head[4];
-  if (pread(fd_, head, sizeof head, static_cast<off_t>(start)) != sizeof head ||
+  if (!platform::readExactlyAt(fd_, head, sizeof head, start) ||
       format::lengthFromHead(std::string_view(head, sizeof head)) != end - start) {
     return false;
   }
