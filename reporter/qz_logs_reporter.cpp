@@ -7,7 +7,6 @@
 #include "collectors/file_tail.h"
 #include "collectors/system_log.h"
 #include "platform/text/file_name_text.h"
-#include "platform/text/utf8.h"
 
 namespace logs {
 namespace {
@@ -75,8 +74,10 @@ void QZLogsReporter::collect(const LogFileSource& source, const ItemSink& sink) 
 }
 
 void QZLogsReporter::collect(const PanicReportsSource& source, const ItemSink& sink) const {
-  const std::optional<std::vector<std::string>> names =
-      system_.files().listDirectory(platform::encodeUtf8Lossy(Text(source.directory)));
+  // The directory's bytes by the same rule as the paths joined to it.
+  const std::optional<std::string> directory = platform::encodeFileName(source.directory);
+  if (!directory) return;
+  const std::optional<std::vector<std::string>> names = system_.files().listDirectory(*directory);
   if (!names) return;
   for (const std::string& rawName : *names) {
     // Decoded so that the joined path names this very file, whatever bytes its name holds.
