@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/system/system.h"
-#include "reporter/log_item.h"
+#include "logitem/log_item.h"
 
 namespace logs {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/system/file_system.h"
-#include "reporter/log_item.h"
+#include "logitem/log_item.h"
 
 namespace logs {
 

@@ -7,7 +7,7 @@
 
 #include "platform/system/system.h"
 #include "platform/vek/vek.h"
-#include "reporter/log_item.h"
+#include "logitem/log_item.h"
 
 namespace logs {
 

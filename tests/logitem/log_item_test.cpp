@@ -1,6 +1,6 @@
 // The LogItem rule: keys in the order of each kind, building stopping at the first missing
 // value.
-#include "reporter/log_item.h"
+#include "logitem/log_item.h"
 
 #include <gtest/gtest.h>
 

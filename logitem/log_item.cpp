@@ -1,5 +1,5 @@
 // The LogItem building rule: values in the kind's order, stopping at the first missing one.
-#include "reporter/log_item.h"
+#include "logitem/log_item.h"
 
 #include <array>
 
