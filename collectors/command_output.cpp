@@ -34,7 +34,9 @@ std::optional<std::vector<std::string>> utf8Arguments(const std::vector<Text>& a
 // decides the decoding; with a limit, a walk back from its end finds the bytes the last
 // maxSize code units come from: in valid UTF-8 every byte but a continuation byte begins a
 // code unit, a four-byte sequence two; in the code page every byte is one. So only the kept
-// part is ever decoded, and a long output's text is never made only to be cut.
+// part is ever decoded, and a long output's text is never made only to be cut. The limit
+// counts code units, not bytes: an output of more bytes than the limit may still be fewer
+// code units, and then the walk reaches its start and keeps it whole.
 struct KeptBytes {
   std::string_view bytes;
   bool mayBeUtf8 = true;       // false: known not to be valid UTF-8
@@ -49,7 +51,7 @@ KeptBytes keptBytes(std::string_view output, std::uint64_t maxSize) {
   }
   std::uint64_t units = 0;
   std::size_t from = output.size();
-  while (units < maxSize) {
+  while (units < maxSize && from > 0) {
     const auto byte = static_cast<unsigned char>(output[--from]);
     if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
   }

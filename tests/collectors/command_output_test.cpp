@@ -109,6 +109,9 @@ TEST_F(CommandOutputTest, TheLimitKeepsTheLastCodeUnitsThenTabsWiden) {
       // The pair of U+1F600 is D83D DE00; the cut between them keeps DE00 alone.
       {"a cut inside a four-byte character keeps its second code unit",
        "\\303\\251\\360\\237\\230\\200ab", 3, Text{char16_t{0xDE00}, u'a', u'b'}},
+      // U+4E2D is three bytes and one code unit: 9 bytes above a limit of 4, 3 units below it.
+      {"more bytes than the limit but fewer code units stays whole",
+       "\\344\\270\\255\\344\\270\\255\\344\\270\\255", 4, u"\u4E2D\u4E2D\u4E2D"},
       {"the cut comes after the whole text is decoded, so a long output that is not UTF-8 "
        "keeps its last bytes in the code page",
        "\\303\\251\\377xyz\\303\\251", 4, u"yz\u221A\u00A9"},
