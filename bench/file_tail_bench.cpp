@@ -3,18 +3,17 @@
 // peak allocation of one call as counters; and the line walk's throughput beside the
 // whole-text decodings it falls back from.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 #include "bench/support/log_lines.h"
+#include "bench/support/scratch_directory.h"
+#include "bench/support/sparse_file.h"
 #include "collectors/file_tail.h"
 #include "collectors/tail_text.h"
 #include "platform/system/posix_file_system.h"
@@ -99,28 +98,14 @@ std::string validLines(std::size_t size) {
 class Fixture {
  public:
   Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qzbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
     const std::string tail = qzbench::mixedLines(kTailFixture);
-    write("/small.log", tail, tail.size());
-    write("/sparse.log", tail, kEightGiB);
+    qzbench::writeFileEndingIn(dir() + "/small.log", tail, tail.size());
+    qzbench::writeFileEndingIn(dir() + "/sparse.log", tail, kEightGiB);
   }
-  ~Fixture() { std::filesystem::remove_all(dir_); }
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
 
  private:
-  // A file of `size` bytes ending in `tail`, a hole before it.
-  void write(const std::string& name, const std::string& tail, std::uint64_t size) {
-    const int fd = open((dir_ + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0 ||
-        pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) !=
-            static_cast<ssize_t>(tail.size())) {
-      throw std::runtime_error("cannot write fixture " + name);
-    }
-    close(fd);
-  }
-  std::string dir_;
+  qzbench::ScratchDirectory dir_{"qzbench"};
 };
 
 const Fixture& fixture() {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_directory.h"
+#include "bench/support/system_messages.h"
 #include "collectors/system_log.h"
 #include "platform/system/system.h"
 #include "platform/vek/default_store.h"
@@ -30,38 +32,19 @@ extern char** environ;
 namespace {
 
 constexpr std::int64_t kSizes[] = {10'000, 1'000'000, 10'000'000};
-constexpr std::size_t kBuildBatch = 200'000;
 constexpr std::size_t kStdinMessages = 500'000;
 
-const char* const kSenders[] = {"launchd", "mds",        "sharingd", "bluetoothd", "powerd",
-                                "configd", "coreaudiod", "syslogd",  "cfprefsd"};
-
-std::string scratchDirectory() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vekbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return path;
-}
-
-// Message n of every store: every hundredth is the kernel's.
-vek::Message messageNumber(std::int64_t n) {
-  const bool kernel = n % 100 == 0;
-  return {{"Sender", kernel ? "kernel" : kSenders[n % 9]},
-          {"PID", kernel ? "0" : std::to_string(100 + n % 900)},
-          {"Time", std::to_string(1797954397 + n / 50)},
-          {"Message",
-           kernel ? "AppleACPICPU: ProcessorId=" + std::to_string(n % 16) + " LocalApicId=3 Enabled"
-                  : "com.example.agent: request " + std::to_string(n) + " handled in " +
-                        std::to_string(n % 97) + " ms"},
-          {"Level", "5"}};
+const std::string& scratchDirectory() {
+  static const qzbench::ScratchDirectory directory("vekbench");
+  return directory.path();
 }
 
 std::vector<vek::Message> messagesFrom(std::int64_t first, std::int64_t count) {
   std::vector<vek::Message> messages;
   messages.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t n = first; n < first + count; ++n) messages.push_back(messageNumber(n));
+  for (std::int64_t n = first; n < first + count; ++n) {
+    messages.push_back(qzbench::systemMessage(n));
+  }
   return messages;
 }
 
@@ -72,14 +55,7 @@ const std::string& storeOf(std::int64_t size) {
   if (found != stores.end()) return found->second;
   const std::string directory = scratchDirectory() + "/store-" + std::to_string(size);
   const auto start = std::chrono::steady_clock::now();
-  for (std::int64_t n = 0; n < size; n += kBuildBatch) {
-    std::string error;
-    if (!vek::appendMessages(
-            directory, messagesFrom(n, std::min<std::int64_t>(kBuildBatch, size - n)), &error)) {
-      std::fprintf(stderr, "cannot build the store: %s\n", error.c_str());
-      std::abort();
-    }
-  }
+  qzbench::buildStore(directory, size, qzbench::systemMessage);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "built a store of %lld messages (%.0f MB) in %.1f s\n",
@@ -216,6 +192,5 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  std::filesystem::remove_all(scratchDirectory());
   return 0;
 }

@@ -2,7 +2,7 @@
 // A leading "~" becomes the home directory; empty and "." components go, ".." components
 // take the component before them away. Purely textual: no link is followed.
 //
-//   standardizePath("~/Library//Logs/./x.log", "/Users/ann") == "/Users/ann/Library/Logs/x.log"
+//   standardizePath("~/Library//Logs/./x.log", "/home/ann") == "/home/ann/Library/Logs/x.log"
 #pragma once
 
 #include <string>

@@ -198,9 +198,9 @@ TEST_F(FileTailTest, PathsAreOpenedAndReportedInTheirStandardForm) {
   writeLog(std::string(qztest::kTestHome) + "/Library/Logs/DiscRecording.log", "disc\n");
   writeLog("/var/log/mail.log", "mail\n");
   const std::vector<std::pair<Text, Text>> cases = {
-      {u"~/Library/Logs/DiscRecording.log", u"/Users/tester/Library/Logs/DiscRecording.log"},
+      {u"~/Library/Logs/DiscRecording.log", u"/home/tester/Library/Logs/DiscRecording.log"},
       {u"~/Library/../Library/./Logs//DiscRecording.log",
-       u"/Users/tester/Library/Logs/DiscRecording.log"},
+       u"/home/tester/Library/Logs/DiscRecording.log"},
       {u"/var//log/./cups/../mail.log", u"/var/log/mail.log"},
   };
   for (const auto& [requested, standard] : cases) {

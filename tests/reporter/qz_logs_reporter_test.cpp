@@ -135,12 +135,12 @@ TEST_F(QZLogsReporterTest, HomeDirectoryPathsAreExpandedAndTheLowerCaseLogsFolde
   std::vector<Text> sources;
   for (const PropertyValue& item : *report->find(u"_items")->list()) {
     const PropertyValue* source = item.dictionary()->find(u"source");
-    if (source != nullptr && source->text()->starts_with(u"/Users")) {
+    if (source != nullptr && source->text()->starts_with(u"/home")) {
       sources.push_back(*source->text());
     }
   }
-  EXPECT_EQ(sources, (std::vector<Text>{u"/Users/tester/Library/Logs/DiscRecording.log",
-                                        u"/Users/tester/Library/logs/fsck_hfs.log"}));
+  EXPECT_EQ(sources, (std::vector<Text>{u"/home/tester/Library/Logs/DiscRecording.log",
+                                        u"/home/tester/Library/logs/fsck_hfs.log"}));
 }
 
 TEST_F(QZLogsReporterTest, PanicScanTakesExactlyTheExtensionPanicInListingOrder) {

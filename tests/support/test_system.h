@@ -30,7 +30,7 @@ class RecordingLogSink : public platform::LogSink {
 };
 
 // The reported home directory, inside the root.
-inline constexpr const char* kTestHome = "/Users/tester";
+inline constexpr const char* kTestHome = "/home/tester";
 // The fixed clock's time: 2026-12-22 15:46:37 UTC.
 inline constexpr double kTestNow = 1797954397;
 

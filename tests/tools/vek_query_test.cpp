@@ -24,7 +24,7 @@ class VekQueryTest : public ::testing::Test {
     ASSERT_TRUE(vek::appendMessages(
         store_,
         {{{"Message", "booting"}, {"Sender", "kernel"}, {"PID", "0"}, {"Time", "1797954397"}},
-         {{"Message", "started"}, {"Sender", "launchd"}, {"PID", "1"}, {"Time", "1797954398"}},
+         {{"Message", "started"}, {"Sender", "systemd"}, {"PID", "1"}, {"Time", "1797954398"}},
          {{"Message", "two\nlines"}, {"Sender", "kernel"}, {"PID", "1"}, {"Time", "1797954399"}},
          {{"Message", "no pid or time"}, {"Sender", "cron"}},
          {{"Sender", "quiet"}, {"Time", "1797954400"}}}));
@@ -44,7 +44,7 @@ class VekQueryTest : public ::testing::Test {
 TEST_F(VekQueryTest, PrintsTheNewestMessagesNewestLast) {
   EXPECT_EQ(query({}),
             "2026-12-22 15:46:37 kernel[0]: booting\n"
-            "2026-12-22 15:46:38 launchd[1]: started\n"
+            "2026-12-22 15:46:38 systemd[1]: started\n"
             "2026-12-22 15:46:39 kernel[1]: two\nlines\n"
             "- cron: no pid or time\n"
             "2026-12-22 15:46:40 quiet: \n");
@@ -54,12 +54,12 @@ TEST_F(VekQueryTest, PrintsTheNewestMessagesNewestLast) {
 
 TEST_F(VekQueryTest, TermsSelectMessagesAndPlusStartsAnAlternative) {
   const std::string booting = "2026-12-22 15:46:37 kernel[0]: booting\n";
-  const std::string started = "2026-12-22 15:46:38 launchd[1]: started\n";
+  const std::string started = "2026-12-22 15:46:38 systemd[1]: started\n";
   const std::string twoLines = "2026-12-22 15:46:39 kernel[1]: two\nlines\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"Sender=kernel"}, booting + twoLines},
       {{"Sender=kernel", "PID=1"}, twoLines},
-      {{"Sender=kernel", "PID=0", "+", "Sender=launchd"}, booting + started},
+      {{"Sender=kernel", "PID=0", "+", "Sender=systemd"}, booting + started},
       {{"Sender=nobody"}, ""},
       {{"-n", "1", "Sender=kernel"}, twoLines},
   };

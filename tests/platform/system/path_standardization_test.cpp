@@ -17,16 +17,16 @@ struct PathCase {
 
 TEST(PathStandardizationTest, StandardisesPathsByComponents) {
   const std::vector<PathCase> cases = {
-      {"/var/log/mail.log", "/Users/ann", "/var/log/mail.log"},
-      {"~/Library/Logs/DiscRecording.log", "/Users/ann",
-       "/Users/ann/Library/Logs/DiscRecording.log"},
-      {"~", "/Users/ann", "/Users/ann"},
-      {"~/", "/Users/ann", "/Users/ann"},
-      {"~/x", "/Users/ann/", "/Users/ann/x"},  // a home with a trailing slash
+      {"/var/log/mail.log", "/home/ann", "/var/log/mail.log"},
+      {"~/Library/Logs/DiscRecording.log", "/home/ann",
+       "/home/ann/Library/Logs/DiscRecording.log"},
+      {"~", "/home/ann", "/home/ann"},
+      {"~/", "/home/ann", "/home/ann"},
+      {"~/x", "/home/ann/", "/home/ann/x"},  // a home with a trailing slash
       {"~/x", "/", "/x"},
-      {"~/../bob/x", "/Users/ann", "/Users/bob/x"},
-      {"~bob/x", "/Users/ann", "~bob/x"},  // another user's home is not expanded
-      {"/a/~/b", "/Users/ann", "/a/~/b"},  // only a leading "~" stands for the home
+      {"~/../bob/x", "/home/ann", "/home/bob/x"},
+      {"~bob/x", "/home/ann", "~bob/x"},  // another user's home is not expanded
+      {"/a/~/b", "/home/ann", "/a/~/b"},  // only a leading "~" stands for the home
       {"//var///log//", "/h", "/var/log"},
       {"/var/./log/.", "/h", "/var/log"},
       {"/var/log/../tmp", "/h", "/var/tmp"},

@@ -138,7 +138,7 @@ TEST_F(VekClientTest, AListHoldsItsQueryAfterTheCallerReleasedIt) {
 const std::vector<Message> kQueryStore = {
     {{"Message", "a"}, {"Sender", "kernel"}, {"PID", "0"}},
     {{"Message", "b"}, {"Sender", "kernel"}, {"PID", "1"}},
-    {{"Message", "c"}, {"Sender", "launchd"}, {"PID", "1"}},
+    {{"Message", "c"}, {"Sender", "systemd"}, {"PID", "1"}},
     {{"Message", "d"}},
     {{"Message", "e"}, {"Sender", "kernelx"}},
     {{"Message", "f"}, {"Sender", "kernel"}, {"Sender", "other"}},
@@ -166,7 +166,7 @@ TEST_F(VekClientTest, AListMatchesWhenAnyQueryDoesAndAQueryWhenAllItsTermsDo) {
       {"a query without terms matches every message", false, {{}}, "fedcba"},
       {"one term", false, {{{"Sender", "kernel"}}}, "fba"},
       {"two terms must both hold", false, {{{"Sender", "kernel"}, {"PID", "1"}}}, "b"},
-      {"either query", false, {{{"Sender", "kernel"}}, {{"Sender", "launchd"}}}, "fcba"},
+      {"either query", false, {{{"Sender", "kernel"}}, {{"Sender", "systemd"}}}, "fcba"},
       {"a key's first value decides", false, {{{"Sender", "other"}}}, ""},
       {"no prefix match", false, {{{"Sender", "kern"}}}, ""},
       {"a missing key never equals", false, {{{"Sender", ""}}}, ""},
