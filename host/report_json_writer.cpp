@@ -1,5 +1,6 @@
 // A hand-written JSON writer: JSON libraries take UTF-8 and so cannot carry the lone
-// surrogates that UTF-16 text may hold.
+// surrogates that UTF-16 text may hold. Its bytes gather in a small chunk that goes to the
+// stream whenever it fills, so that a long text never stands whole in memory a second time.
 #include "host/report_json_writer.h"
 
 #include <cmath>
@@ -11,9 +12,16 @@
 namespace qz {
 namespace {
 
+constexpr std::size_t kChunkSize = 16 * 1024;
+
 class JsonWriter {
  public:
-  explicit JsonWriter(JsonLayout layout) : indented_(layout == JsonLayout::kIndented) {}
+  JsonWriter(OutputStream& sink, JsonLayout layout)
+      : sink_(sink), indented_(layout == JsonLayout::kIndented) {
+    out_.reserve(kChunkSize + 16);
+  }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void write(const PropertyValue& value) {
     std::visit([this](const auto& v) { writeValue(v); }, value.storage());
@@ -31,15 +39,24 @@ class JsonWriter {
       writeValue(dictionary.keys()[i]);
       out_ += indented_ ? ": " : ":";
       write(dictionary.valueAt(i));
+      spillWhenFull();
     }
     --depth_;
     newLine();
     out_ += '}';
   }
 
-  std::string take() { return std::move(out_); }
+  // Hands what has gathered to the stream.
+  void spill() {
+    sink_.write(out_);
+    out_.clear();
+  }
 
  private:
+  void spillWhenFull() {
+    if (out_.size() >= kChunkSize) spill();
+  }
+
   void writeValue(const Text& text) {
     out_ += '"';
     forEachCodePoint(text, [this](CodePoint c) {
@@ -54,6 +71,7 @@ class JsonWriter {
       } else {
         appendUtf8(out_, c.value);
       }
+      spillWhenFull();
     });
     out_ += '"';
   }
@@ -84,6 +102,7 @@ class JsonWriter {
       if (i > 0) out_ += ',';
       newLine();
       write(list[i]);
+      spillWhenFull();
     }
     --depth_;
     newLine();
@@ -124,23 +143,36 @@ class JsonWriter {
     out_.append(2 * depth_, ' ');
   }
 
+  OutputStream& sink_;
   bool indented_;
   std::size_t depth_ = 0;
-  std::string out_;
+  std::string out_;  // bytes not yet handed to the stream
 };
 
 }  // namespace
 
-std::string jsonText(const PropertyValue& value, JsonLayout layout) {
-  JsonWriter writer(layout);
+void writeJson(const PropertyValue& value, OutputStream& out, JsonLayout layout) {
+  JsonWriter writer(out, layout);
   writer.write(value);
-  return writer.take();
+  writer.spill();
+}
+
+void writeJson(const Dictionary& dictionary, OutputStream& out, JsonLayout layout) {
+  JsonWriter writer(out, layout);
+  writer.writeValue(dictionary);
+  writer.spill();
+}
+
+std::string jsonText(const PropertyValue& value, JsonLayout layout) {
+  StringOutputStream out;
+  writeJson(value, out, layout);
+  return out.text();
 }
 
 std::string jsonText(const Dictionary& dictionary, JsonLayout layout) {
-  JsonWriter writer(layout);
-  writer.writeValue(dictionary);
-  return writer.take();
+  StringOutputStream out;
+  writeJson(dictionary, out, layout);
+  return out.text();
 }
 
 }  // namespace qz

@@ -1,4 +1,4 @@
-// The report as JSON text: a pure function from a PropertyValue to its JSON form.
+// The report as JSON text, written to a stream as the value is walked.
 //
 // - Texts are UTF-16; they are written as UTF-8, a surrogate pair as the one character it
 //   stands for, a lone surrogate code unit as a "\udc00" escape so that nothing is lost.
@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "host/output_stream.h"
 #include "platform/qzsupport/property_value.h"
 
 namespace qz {
@@ -22,6 +23,12 @@ enum class JsonLayout {
   kCompact,   // no whitespace at all
 };
 
+void writeJson(const PropertyValue& value, OutputStream& out,
+               JsonLayout layout = JsonLayout::kIndented);
+void writeJson(const Dictionary& dictionary, OutputStream& out,
+               JsonLayout layout = JsonLayout::kIndented);
+
+// The same JSON as one string, for short values and for tests.
 std::string jsonText(const PropertyValue& value, JsonLayout layout = JsonLayout::kIndented);
 std::string jsonText(const Dictionary& dictionary, JsonLayout layout = JsonLayout::kIndented);
 

@@ -49,8 +49,13 @@ PropertyValue newHostObject() {
   return report;
 }
 
-std::string renderReport(const Dictionary& report, ReportFormat format) {
-  return format == ReportFormat::kJson ? jsonText(report) + "\n" : renderReportText(report);
+void renderReport(const Dictionary& report, ReportFormat format, OutputStream& out) {
+  if (format == ReportFormat::kJson) {
+    writeJson(report, out);
+    out.write("\n");
+  } else {
+    renderReportText(report, out);
+  }
 }
 
 int runWithOptions(const CommandLineOptions& options) {
@@ -64,22 +69,28 @@ int runWithOptions(const CommandLineOptions& options) {
 
   std::unique_ptr<QZReporter> reporter;
   PropertyValue hostObject = newHostObject();
-  std::string rendered;
+  const Dictionary* report = nullptr;
   try {
     reporter.reset(plugin->factory()());
     if (!reporter) return fail("reporter module '" + *pluginPath + "' made no reporter");
-    const Dictionary* report = reporter->updateDictionary(hostObject);
+    report = reporter->updateDictionary(hostObject);
     if (report == nullptr) return fail("the reporter returned no report");
-    rendered = renderReport(*report, options.format);
   } catch (const std::exception& e) {
     return fail(std::string("the reporter failed: ") + e.what());
   } catch (...) {
     return fail("the reporter failed");
   }
 
-  const std::optional<std::string> writeError =
-      options.outputPath ? writeReportFile(*options.outputPath, rendered)
-                         : writeToStandardOutput(rendered);
+  const ReportWriter render = [&](OutputStream& out) {
+    renderReport(*report, options.format, out);
+  };
+  std::optional<std::string> writeError;
+  try {
+    writeError = options.outputPath ? writeReportFile(*options.outputPath, render)
+                                    : writeToStandardOutput(render);
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot write the report: ") + e.what());
+  }
   return writeError ? fail(*writeError) : kExitSuccess;
 }
 
@@ -92,7 +103,9 @@ int runReportProgram(const std::vector<std::string>& arguments) {
   }
   const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
   if (options.showHelp) {
-    const std::optional<std::string> writeError = writeToStandardOutput(usageText(kProgramName));
+    const std::string usage = usageText(kProgramName);
+    const std::optional<std::string> writeError =
+        writeToStandardOutput([&](OutputStream& out) { out.write(usage); });
     return writeError ? fail(*writeError) : kExitSuccess;
   }
   return runWithOptions(options);

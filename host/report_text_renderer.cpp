@@ -1,6 +1,7 @@
 // Sections of the text format, one per log item.
 #include "host/report_text_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -60,39 +61,63 @@ std::string titleOf(const Dictionary& item) {
   return "Untitled item";
 }
 
-void appendLine(std::string& out, const std::string& label, const std::string& value) {
+void writeLine(OutputStream& out, const std::string& label, const std::string& value) {
   std::string head = label + ":";
   if (head.size() < kLabelWidth)
     head.resize(kLabelWidth, ' ');
   else
     head += ' ';
-  out += head + value + "\n";
+  out.write(head);
+  out.write(value);
+  out.write("\n");
 }
 
-void appendBody(std::string& out, const std::string& body) {
-  out += body;
-  if (body.empty() || body.back() != '\n') out += '\n';
+// A long text goes out in slices, so that its UTF-8 never stands whole in memory; a slice
+// never ends between the two halves of a surrogate pair.
+void writeDisplayText(OutputStream& out, std::u16string_view text) {
+  constexpr std::size_t kSliceUnits = 8 * 1024;
+  while (!text.empty()) {
+    std::size_t length = std::min(text.size(), kSliceUnits);
+    const char16_t last = text[length - 1];
+    if (length < text.size() && last >= 0xD800 && last <= 0xDBFF) --length;
+    out.write(utf8ForDisplay(text.substr(0, length)));
+    text.remove_prefix(length);
+  }
 }
 
-void appendContents(std::string& out, const Dictionary& item) {
-  const PropertyValue* contents = item.find(u"contents");
-  if (contents == nullptr) {
-    out += "(no contents)\n";
+// A body ends with a line feed, added when its own text lacks one; an empty one shows as
+// `whenEmpty`.
+void writeBody(OutputStream& out, const PropertyValue& value, std::string_view whenEmpty) {
+  const Text* text = value.text();
+  if (text != nullptr && !text->empty()) {
+    writeDisplayText(out, *text);
+    if (text->back() != u'\n') out.write("\n");
     return;
   }
-  const std::string body = valueText(*contents);
-  appendBody(out, body.empty() ? "(empty)" : body);
+  const std::string body = text != nullptr ? std::string() : valueText(value);
+  const std::string_view shown = body.empty() ? whenEmpty : std::string_view(body);
+  out.write(shown);
+  if (shown.empty() || shown.back() != '\n') out.write("\n");
 }
 
-void appendItem(std::string& out, const Dictionary& item) {
-  out += "=== " + titleOf(item) + " ===\n";
+void writeContents(OutputStream& out, const Dictionary& item) {
+  const PropertyValue* contents = item.find(u"contents");
+  if (contents == nullptr) {
+    out.write("(no contents)\n");
+    return;
+  }
+  writeBody(out, *contents, "(empty)");
+}
+
+void writeItem(OutputStream& out, const Dictionary& item) {
+  out.write("=== " + titleOf(item) + " ===\n");
   for (std::size_t i = 0; i < item.size(); ++i) {
     const Text& key = item.keys()[i];
     const PropertyValue& value = item.valueAt(i);
-    if (!isShownElsewhere(item, key, value)) appendLine(out, labelOf(key), valueText(value));
+    if (!isShownElsewhere(item, key, value)) writeLine(out, labelOf(key), valueText(value));
   }
-  out += '\n';
-  appendContents(out, item);
+  out.write("\n");
+  writeContents(out, item);
 }
 
 std::string countText(std::size_t count) {
@@ -101,22 +126,29 @@ std::string countText(std::size_t count) {
 
 }  // namespace
 
-std::string renderReportText(const Dictionary& report) {
+void renderReportText(const Dictionary& report, OutputStream& out) {
   const PropertyValue* itemsValue = report.find(u"_items");
   const List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
-  if (items == nullptr) return "Logs report: no item list\n";
-
-  std::string out = "Logs report: " + countText(items->size()) + "\n";
+  if (items == nullptr) {
+    out.write("Logs report: no item list\n");
+    return;
+  }
+  out.write("Logs report: " + countText(items->size()) + "\n");
   for (const PropertyValue& itemValue : *items) {
-    out += '\n';
+    out.write("\n");
     if (const Dictionary* item = itemValue.dictionary()) {
-      appendItem(out, *item);
+      writeItem(out, *item);
     } else {
-      out += "=== Item that is not a record ===\n\n";
-      appendBody(out, valueText(itemValue));
+      out.write("=== Item that is not a record ===\n\n");
+      writeBody(out, itemValue, "");
     }
   }
-  return out;
+}
+
+std::string renderReportText(const Dictionary& report) {
+  StringOutputStream out;
+  renderReportText(report, out);
+  return out.text();
 }
 
 }  // namespace qz

@@ -18,10 +18,15 @@
 
 #include <string>
 
+#include "host/output_stream.h"
 #include "platform/qzsupport/property_value.h"
 
 namespace qz {
 
+// Writes the text of `report` to `out` as it walks the items.
+void renderReportText(const Dictionary& report, OutputStream& out);
+
+// The same text as one string, for tests.
 std::string renderReportText(const Dictionary& report);
 
 }  // namespace qz

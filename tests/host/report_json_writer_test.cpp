@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tests/host/support/json_reader.h"
+#include "tests/host/support/recording_output_stream.h"
 
 namespace qz {
 namespace {
@@ -161,6 +162,28 @@ TEST(ReportJsonWriterTest, IndentedLayoutPutsEachMemberOnItsOwnLine) {
   EXPECT_EQ(back->members[0].name, u"_items");
   EXPECT_EQ(back->members[1].name, u"_splitPercentage");
   EXPECT_EQ(back->members[1].value.number, "0.2");
+}
+
+// Long texts and long lists go to the stream in pieces of bounded size that add up to the
+// same JSON as the whole string.
+TEST(ReportJsonWriterTest, ALongValueIsWrittenInBoundedPiecesThatAddUpToTheWhole) {
+  Text escaped;
+  for (int i = 0; i < 100000; ++i) escaped += u"\x01\"\U0001F600";
+  List many;
+  for (int i = 0; i < 20000; ++i) many.push_back(PropertyValue(Text(u"entry")));
+  const Dictionary report = dictionaryOf({{u"contents", escaped}, {u"list", many}});
+
+  std::string expected = "{\n  \"contents\": \"";
+  for (int i = 0; i < 100000; ++i) expected += "\\u0001\\\"\xF0\x9F\x98\x80";
+  expected += "\",\n  \"list\": [";
+  for (int i = 0; i < 20000; ++i) expected += std::string(i == 0 ? "" : ",") + "\n    \"entry\"";
+  expected += "\n  ]\n}";
+
+  qztest::RecordingOutputStream out;
+  writeJson(report, out);
+  EXPECT_TRUE(out.text() == expected);
+  EXPECT_LE(out.largestWrite(), 17U * 1024);
+  EXPECT_TRUE(jsonText(report) == expected);
 }
 
 }  // namespace

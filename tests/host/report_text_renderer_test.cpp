@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tests/host/support/recording_output_stream.h"
+
 namespace qz {
 namespace {
 
@@ -114,6 +116,40 @@ TEST(ReportTextRendererTest, AReportWithoutItemsSaysSo) {
   Dictionary notAList;
   notAList.set(u"_items", u"text");
   EXPECT_EQ(renderReportText(notAList), "Logs report: no item list\n");
+}
+
+// A long text goes out in pieces of bounded size, with no surrogate pair cut between two
+// pieces: the writes add up to the text a whole rendering gives.
+TEST(ReportTextRendererTest, ALongTextIsWrittenInBoundedPiecesThatAddUpToTheWhole) {
+  struct Case {
+    const char* name;
+    Text contents;
+    std::string expectedBody;
+  } cases[] = {
+      {"one-unit characters", Text(300000, u'a') + u"\n", std::string(300000, 'a') + "\n"},
+      // U+1F600, a surrogate pair: four bytes each, wherever a piece would end.
+      {"surrogate pairs",
+       [] {
+         Text t;
+         for (int i = 0; i < 50001; ++i) t += u"\U0001F600";
+         return t;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 50001; ++i) s += "\xF0\x9F\x98\x80";
+         return s + "\n";
+       }()},
+      {"a lone high surrogate at the very end", Text(8191, u'b') + u"\xD800",
+       std::string(8191, 'b') + "\xEF\xBF\xBD\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Dictionary report = reportWith({dictionaryOf({{u"contents", c.contents}})});
+    qztest::RecordingOutputStream out;
+    renderReportText(report, out);
+    EXPECT_TRUE(out.text() == "Logs report: 1 item\n\n=== Untitled item ===\n\n" + c.expectedBody);
+    EXPECT_LE(out.largestWrite(), 32U * 1024);
+  }
 }
 
 }  // namespace
