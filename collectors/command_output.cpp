@@ -4,7 +4,6 @@
 #include "collectors/command_output.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "platform/qzsupport/volume_size_string.h"
@@ -119,12 +118,7 @@ std::optional<Text> collectText(const platform::System& system, const Text& comm
 std::optional<LogItem> commandOutputItem(const platform::System& system, const Text& command,
                                          const std::vector<Text>& arguments, const Text& name,
                                          std::uint64_t maxSize) {
-  std::optional<Text> text;
-  try {
-    text = collectText(system, command, arguments, maxSize);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // output too large to hold is no output
-  }
+  std::optional<Text> text = collectText(system, command, arguments, maxSize);
   if (!text) return std::nullopt;
 
   const qz::Number length(static_cast<std::int64_t>(text->size()));

@@ -2,6 +2,8 @@
 // catalogue walk. A collector that yields nothing adds nothing and never stops the walk.
 #include "reporter/qz_logs_reporter.h"
 
+#include <cxxabi.h>
+
 #include "collectors/command_output.h"
 #include "collectors/diagnostic_messages.h"
 #include "collectors/file_tail.h"
@@ -35,6 +37,20 @@ Text joinPath(std::u16string_view directory, const Text& name) {
   return Text(directory) + u"/" + name;
 }
 
+// Runs one unit of the walk (a catalogue entry, or one panic report) so that whatever goes
+// wrong inside it, an allocation that fails included, ends only that unit: it gives no item
+// and the walk goes on with the next. This is the one place where failures are confined; the
+// collectors let them pass. A thread's cancellation unwinds on, as it must.
+template <typename Unit>
+void confined(const Unit& unit) {
+  try {
+    unit();
+  } catch (const abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 QZLogsReporter::QZLogsReporter(const platform::System& system) : system_(system) {}
@@ -53,7 +69,7 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
     if (item && items != nullptr) items->emplace_back(std::move(*item));
   };
   for (const CatalogueEntry& entry : sourceCatalogue()) {
-    std::visit([&](const auto& source) { collect(source, append); }, entry);
+    confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
   }
   return report;
 }
@@ -80,17 +96,19 @@ void QZLogsReporter::collect(const PanicReportsSource& source, const ItemSink& s
   const std::optional<std::vector<std::string>> names = system_.files().listDirectory(*directory);
   if (!names) return;
   for (const std::string& rawName : *names) {
-    // Decoded so that the joined path names this very file, whatever bytes its name holds.
-    const Text name = platform::decodeFileName(rawName);
-    if (extensionOf(name) != source.extension) continue;
-    sink(_dictionaryForLogPath(joinPath(source.directory, name), Text(source.name),
-                               source.maxSize));
+    confined([&] {
+      // Decoded so that the joined path names this very file, whatever bytes its name holds.
+      const Text name = platform::decodeFileName(rawName);
+      if (extensionOf(name) != source.extension) return;
+      sink(_dictionaryForLogPath(joinPath(source.directory, name), Text(source.name),
+                                 source.maxSize));
+    });
   }
 }
 
 void QZLogsReporter::collect(const CommandSource& source, const ItemSink& sink) const {
-  sink(_dictionaryForCommand(Text(source.executable), textsOf(source.arguments),
-                             Text(source.name), source.maxSize));
+  sink(_dictionaryForCommand(Text(source.executable), textsOf(source.arguments), Text(source.name),
+                             source.maxSize));
 }
 
 void QZLogsReporter::collect(const RetriedCommandSource& source, const ItemSink& sink) const {
