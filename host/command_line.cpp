@@ -1,33 +1,30 @@
-// Left-to-right parsing of qzreport's options against a table of the options it knows.
+// qzreport's table of options, and what each one given does to the options of the run.
 #include "host/command_line.h"
 
-#include <array>
+#include <algorithm>
+
+#include "platform/options/option_help.h"
+#include "platform/options/option_parser.h"
+#include "platform/options/visible_text.h"
 
 namespace qz {
 namespace {
 
-enum class OptionId { kFormat, kOutput, kPlugin, kHelp };
+enum OptionId { kFormat, kOutput, kPlugin };
 
-struct OptionDefinition {
-  std::string_view name;
-  OptionId id;
-  bool takesValue;
+constexpr cli::Option kOptions[] = {
+    {kFormat, '\0', "format", cli::Value::kRequired, "FORMAT",
+     "text (the default): one section per log item;\n"
+     "json: the whole report as one JSON object"},
+    {kOutput, '\0', "output", cli::Value::kRequired, "FILE",
+     "write the report to FILE (replaced only once complete)\n"
+     "instead of standard output"},
+    {kPlugin, '\0', "plugin", cli::Value::kRequired, "PATH",
+     "load the reporter module at PATH instead of the one\n"
+     "beside this program or in its install location"},
+    cli::kHelpOption,
+    cli::kVersionOption,
 };
-
-constexpr std::array<OptionDefinition, 5> kOptions = {{
-    {"--format", OptionId::kFormat, true},
-    {"--output", OptionId::kOutput, true},
-    {"--plugin", OptionId::kPlugin, true},
-    {"--help", OptionId::kHelp, false},
-    {"-h", OptionId::kHelp, false},
-}};
-
-const OptionDefinition* findOption(std::string_view name) {
-  for (const OptionDefinition& option : kOptions) {
-    if (option.name == name) return &option;
-  }
-  return nullptr;
-}
 
 std::optional<ReportFormat> formatNamed(std::string_view name) {
   if (name == "text") return ReportFormat::kText;
@@ -35,31 +32,24 @@ std::optional<ReportFormat> formatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
-
 // Stores one option's value; an error message when the value is not acceptable.
-std::optional<std::string> apply(OptionId id, std::string_view name, const std::string& value,
-                                 CommandLineOptions& options, std::vector<OptionId>& seen) {
-  for (OptionId earlier : seen) {
-    if (earlier == id) return "option " + std::string(name) + " given more than once";
-  }
-  seen.push_back(id);
-  if (value.empty()) return "option " + std::string(name) + " needs a non-empty value";
-  switch (id) {
-    case OptionId::kFormat: {
+std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptions& options) {
+  const std::string name = cli::optionName(*given.option);
+  const std::string value = given.value.value_or("");
+  if (value.empty()) return "option " + name + " needs a non-empty value";
+  switch (given.id()) {
+    case kFormat: {
       const std::optional<ReportFormat> format = formatNamed(value);
-      if (!format) return "unknown format " + quoted(value) + " (expected text or json)";
+      if (!format) return "unknown format " + cli::quotedText(value) + " (expected text or json)";
       options.format = *format;
       return std::nullopt;
     }
-    case OptionId::kOutput:
+    case kOutput:
       options.outputPath = value;
       return std::nullopt;
-    case OptionId::kPlugin:
+    case kPlugin:
       options.pluginPath = value;
       return std::nullopt;
-    case OptionId::kHelp:
-      break;
   }
   return std::nullopt;
 }
@@ -68,53 +58,40 @@ std::optional<std::string> apply(OptionId id, std::string_view name, const std::
 
 std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     const std::vector<std::string>& arguments) {
+  auto parsed = cli::parseArguments(kOptions, arguments, cli::Operands::kAnywhere);
+  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) {
+    return CommandLineError{error->message};
+  }
+  const cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
   CommandLineOptions options;
-  std::vector<OptionId> seen;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const std::size_t equals = argument.find('=');
-    const bool inlineValue = argument.starts_with("--") && equals != std::string::npos;
-    const std::string_view name =
-        inlineValue ? std::string_view(argument).substr(0, equals) : std::string_view(argument);
-    const OptionDefinition* option = findOption(name);
-    if (option == nullptr) {
-      if (!argument.starts_with("-") || argument == "-") {
-        return CommandLineError{"unexpected argument " + quoted(argument)};
-      }
-      return CommandLineError{"unknown option " + quoted(name)};
-    }
-    if (!option->takesValue) {
-      if (inlineValue) return CommandLineError{"option " + std::string(name) + " takes no value"};
-      options.showHelp = true;
+  std::vector<int> seen;
+  for (const cli::GivenOption& option : given.options) {
+    if (option.id() == cli::kHelpId || option.id() == cli::kVersionId) {
+      options.showHelp = option.id() == cli::kHelpId;
+      options.showVersion = option.id() == cli::kVersionId;
       return options;
     }
-    std::string value;
-    if (inlineValue) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return CommandLineError{"option " + std::string(name) + " needs a value"};
+    if (std::find(seen.begin(), seen.end(), option.id()) != seen.end()) {
+      return CommandLineError{"option " + cli::optionName(*option.option) +
+                              " given more than once"};
     }
-    if (std::optional<std::string> error = apply(option->id, name, value, options, seen)) {
-      return CommandLineError{*error};
-    }
+    seen.push_back(option.id());
+    if (std::optional<std::string> error = apply(option, options)) return CommandLineError{*error};
+  }
+  if (!given.operands.empty()) {
+    return CommandLineError{"unexpected argument " + cli::quotedText(given.operands.front())};
   }
   return options;
 }
 
 std::string usageText(std::string_view programName) {
-  const std::string name(programName);
-  return "Usage: " + name + " [--format text|json] [--output FILE] [--plugin PATH]\n" +
-         "Runs the logs reporter module once and writes its report.\n"
-         "\n"
-         "  --format text|json  text (the default): one section per log item;\n"
-         "                      json: the whole report as one JSON object\n"
-         "  --output FILE       write the report to FILE (replaced only once complete)\n"
-         "                      instead of standard output\n"
-         "  --plugin PATH       load the reporter module at PATH instead of the one\n"
-         "                      beside this program or in its install location\n"
-         "  -h, --help          show this help\n";
+  const cli::ProgramHelp help = {
+      programName,
+      "[--format text|json] [--output FILE] [--plugin PATH]",
+      "Runs the logs reporter module once and writes its report.",
+      "",
+  };
+  return cli::helpText(help, kOptions);
 }
 
 }  // namespace qz

@@ -1,7 +1,7 @@
 // The options of qzreport, read from its arguments. Parsing is a pure function, so every
 // accepted and rejected form can be checked without running the program.
 //
-//   qzreport [--format text|json] [--output FILE] [--plugin PATH] [--help]
+//   qzreport [--format text|json] [--output FILE] [--plugin PATH] [--help] [--version]
 #pragma once
 
 #include <optional>
@@ -19,6 +19,7 @@ struct CommandLineOptions {
   std::optional<std::string> outputPath;  // standard output when absent
   std::optional<std::string> pluginPath;  // the default module locations when absent
   bool showHelp = false;
+  bool showVersion = false;
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };
@@ -27,8 +28,9 @@ struct CommandLineError {
   std::string message;  // one line, without the program's name
 };
 
-// `arguments` excludes the program's name. Options may be written "--name value" or
-// "--name=value"; each may be given once. "--help" ends the parsing where it stands.
+// `arguments` excludes the program's name. Options follow the syntax all the programs share
+// ("--name value", "--name=value", an unambiguous prefix of the name); each may be given
+// once. "--help" and "--version" end the parsing where they stand.
 std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     const std::vector<std::string>& arguments);
 

@@ -12,6 +12,7 @@
 #include "host/report_json_writer.h"
 #include "host/report_output.h"
 #include "host/report_text_renderer.h"
+#include "platform/options/version_line.h"
 
 namespace qz {
 namespace {
@@ -102,10 +103,11 @@ int runReportProgram(const std::vector<std::string>& arguments) {
     return fail(error->message + " (see --help)", kExitUsage);
   }
   const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
-  if (options.showHelp) {
-    const std::string usage = usageText(kProgramName);
+  if (options.showHelp || options.showVersion) {
+    const std::string text =
+        options.showHelp ? usageText(kProgramName) : cli::versionLine(kProgramName);
     const std::optional<std::string> writeError =
-        writeToStandardOutput([&](OutputStream& out) { out.write(usage); });
+        writeToStandardOutput([&](OutputStream& out) { out.write(text); });
     return writeError ? fail(*writeError) : kExitSuccess;
   }
   return runWithOptions(options);

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/options/option_help.h"
+#include "platform/options/option_parser.h"
+#include "platform/options/version_line.h"
+#include "platform/options/visible_text.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_mapping.h"
@@ -20,17 +24,17 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vek-log [-d DIR | --journal] [-t TAG] [-p PID] MESSAGE...\n"
-    "       vek-log [-d DIR | --journal] --fields KEY=VALUE...\n"
-    "       vek-log [-d DIR | --journal] --stdin\n";
+namespace cli = qz::cli;
 
 // Lines of standard input are appended in batches of this many messages.
 constexpr std::size_t kStdinBatch = 10000;
 
 enum class Mode { kWords, kFields, kStdin };
 
+enum class Action { kRun, kHelp, kVersion };
+
 struct Options {
+  Action action = Action::kRun;
   std::optional<std::string> directory;
   bool journal = false;
   std::optional<std::string> tag;
@@ -45,46 +49,87 @@ int fail(const std::string& why) {
 }
 
 int usage(const std::string& why) {
-  std::fprintf(stderr, "vek-log: %s\n%s", why.c_str(), kUsage);
+  const std::string line = cli::usageErrorLine("vek-log", why);
+  std::fputs(line.c_str(), stderr);
   return 2;
 }
+
+enum OptionId { kDirectory, kJournal, kTag, kPid, kFields, kStdin };
+
+constexpr cli::Option kOptions[] = {
+    {kDirectory, 'd', "directory", cli::Value::kRequired, "DIR",
+     "append to the native store in DIR (an existing directory)"},
+    {kJournal, 'j', "journal", cli::Value::kNone, "", "send to the system journal"},
+    {kTag, 't', "tag", cli::Value::kRequired, "TAG",
+     "the Sender of a message of words (default: the user's name)"},
+    {kPid, 'p', "pid", cli::Value::kRequired, "PID",
+     "the PID of a message of words (default: this tool's own)"},
+    {kFields, '\0', "fields", cli::Value::kNone, "",
+     "append one message of exactly the KEY=VALUE fields given"},
+    {kStdin, '\0', "stdin", cli::Value::kNone, "",
+     "append one message per line of standard input, in the line form"},
+    cli::kHelpOption,
+    cli::kVersionOption,
+};
+
+constexpr cli::ProgramHelp kHelp = {
+    "vek-log",
+    "[OPTION]... MESSAGE...\n"
+    "[OPTION]... --fields KEY=VALUE...\n"
+    "[OPTION]... --stdin",
+    "Appends a message to a log store: the native store in a directory, the system\n"
+    "journal or, given neither, the default store.",
+    "The options come before the message: its first word ends them, so later words\n"
+    "may begin with '-'; \"--\" ends them too.",
+};
 
 bool isDecimal(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+void apply(const cli::GivenOption& given, Options& options) {
+  switch (given.id()) {
+    case kDirectory:
+      options.directory = *given.value;
+      break;
+    case kJournal:
+      options.journal = true;
+      break;
+    case kTag:
+      options.tag = *given.value;
+      break;
+    case kPid:
+      options.pid = *given.value;
+      break;
+    case kFields:
+      options.mode = Mode::kFields;
+      break;
+    case kStdin:
+      options.mode = Mode::kStdin;
+      break;
+    case cli::kHelpId:
+      options.action = Action::kHelp;
+      break;
+    case cli::kVersionId:
+      options.action = Action::kVersion;
+      break;
+  }
+}
+
 // The options, or the usage error.
 std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool takesValue = arg == "-d" || arg == "-t" || arg == "-p";
-    if (takesValue && i + 1 >= argc) return arg + " needs a value";
-    if (arg == "--") {
-      ++i;
-      break;
-    } else if (arg == "-d") {
-      options.directory = argv[++i];
-    } else if (arg == "-j" || arg == "--journal") {
-      options.journal = true;
-    } else if (arg == "-t") {
-      options.tag = argv[++i];
-    } else if (arg == "-p") {
-      options.pid = argv[++i];
-    } else if (arg == "--fields") {
-      options.mode = Mode::kFields;
-    } else if (arg == "--stdin") {
-      options.mode = Mode::kStdin;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option " + arg;
-    } else {
-      break;
-    }
-  }
-  options.operands.assign(argv + i, argv + argc);
+  auto parsed = cli::parseArguments(kOptions, std::vector<std::string>(argv + 1, argv + argc),
+                                    cli::Operands::kAfterOptions);
+  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return error->message;
+  cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
+  for (const cli::GivenOption& option : given.options) apply(option, options);
+  if (options.action != Action::kRun) return std::nullopt;
+  options.operands = std::move(given.operands);
   if (options.directory && options.directory->empty()) return "the store directory is empty";
   if (options.directory && options.journal) return "-d and --journal exclude each other";
-  if (options.pid && !isDecimal(*options.pid)) return "bad PID \"" + *options.pid + "\"";
+  if (options.pid && !isDecimal(*options.pid)) {
+    return "bad PID \"" + cli::visibleText(*options.pid) + "\"";
+  }
   if (options.mode != Mode::kWords && (options.tag || options.pid)) {
     return "-t and -p go with a message of words only";
   }
@@ -211,6 +256,12 @@ int main(int argc, char** argv) {
   Options options;
   if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
     return usage(*problem);
+  }
+  if (options.action != Action::kRun) {
+    const std::string text = options.action == Action::kHelp ? cli::helpText(kHelp, kOptions)
+                                                             : cli::versionLine("vek-log");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? fail("cannot write the output") : 0;
   }
   int status = 0;
   const std::optional<Target> target = targetOf(options, status);

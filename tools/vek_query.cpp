@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/options/option_help.h"
+#include "platform/options/option_parser.h"
+#include "platform/options/version_line.h"
+#include "platform/options/visible_text.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"
@@ -18,16 +22,17 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vek-query [-d DIR | --journal | --journal-dir DIR] [-n N] [-a] [--utc]\n"
-    "                 [KEY=VALUE... [+ KEY=VALUE...]...]\n";
+namespace cli = qz::cli;
 
 constexpr std::uint64_t kDefaultCount = 10;
 constexpr std::uint64_t kBatchSize = 1000;
 
 enum class Source { kDefault, kNative, kSystemJournal, kJournalDirectory };
 
+enum class Action { kRun, kHelp, kVersion };
+
 struct Options {
+  Action action = Action::kRun;
   Source source = Source::kDefault;
   std::string directory;
   std::uint64_t count = kDefaultCount;  // 0: every message
@@ -42,9 +47,35 @@ int fail(const std::string& why) {
 }
 
 int usage(const std::string& why) {
-  std::fprintf(stderr, "vek-query: %s\n%s", why.c_str(), kUsage);
+  const std::string line = cli::usageErrorLine("vek-query", why);
+  std::fputs(line.c_str(), stderr);
   return 2;
 }
+
+enum OptionId { kDirectory, kJournal, kJournalDirectory, kLines, kAllFields, kUtc };
+
+constexpr cli::Option kOptions[] = {
+    {kDirectory, 'd', "directory", cli::Value::kRequired, "DIR", "read the native store in DIR"},
+    {kJournal, '\0', "journal", cli::Value::kNone, "", "read the system journal"},
+    {kJournalDirectory, '\0', "journal-dir", cli::Value::kRequired, "DIR",
+     "read the journal files in DIR and its machine folders"},
+    {kLines, 'n', "lines", cli::Value::kRequired, "N",
+     "print the newest N messages (default 10; 0: all of them)"},
+    {kAllFields, 'a', "all-fields", cli::Value::kNone, "",
+     "print every field, in the line form vek-log --stdin reads"},
+    {kUtc, '\0', "utc", cli::Value::kNone, "", "show dates in UTC instead of local time"},
+    cli::kHelpOption,
+    cli::kVersionOption,
+};
+
+constexpr cli::ProgramHelp kHelp = {
+    "vek-query",
+    "[OPTION]... [KEY=VALUE... [+ KEY=VALUE...]...]",
+    "Prints the newest messages of a log store, newest last, one line each.\n"
+    "Without -d, --journal or --journal-dir, reads the default store.",
+    "A message is shown when it has every KEY=VALUE term of one group; \"+\" starts\n"
+    "another group. Without terms, every message is shown.",
+};
 
 std::optional<std::uint64_t> parseCount(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
@@ -54,43 +85,49 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
   return std::strtoull(text.c_str(), nullptr, 10);
 }
 
-std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool namesStore = arg == "-d" || arg == "--journal" || arg == "--journal-dir";
-    if ((arg == "-d" || arg == "-n" || arg == "--journal-dir") && i + 1 >= argc) {
-      return arg + " needs a value";
-    }
-    if (namesStore && options.source != Source::kDefault) return "more than one store named";
-    if (arg == "--") {
-      ++i;
-      break;
-    } else if (arg == "-d") {
+// Applies one option to the options; the usage error when it cannot be.
+std::optional<std::string> apply(const cli::GivenOption& given, Options& options) {
+  const int id = given.id();
+  const bool namesStore = id == kDirectory || id == kJournal || id == kJournalDirectory;
+  if (namesStore && options.source != Source::kDefault) return "more than one store named";
+  switch (id) {
+    case kDirectory:
       options.source = Source::kNative;
-      options.directory = argv[++i];
-    } else if (arg == "--journal") {
+      options.directory = *given.value;
+      break;
+    case kJournal:
       options.source = Source::kSystemJournal;
-    } else if (arg == "--journal-dir") {
+      break;
+    case kJournalDirectory:
       options.source = Source::kJournalDirectory;
-      options.directory = argv[++i];
-    } else if (arg == "-n") {
-      const std::optional<std::uint64_t> count = parseCount(argv[++i]);
-      if (!count) return "bad count \"" + std::string(argv[i]) + "\"";
+      options.directory = *given.value;
+      break;
+    case kLines: {
+      const std::optional<std::uint64_t> count = parseCount(*given.value);
+      if (!count) return "bad count \"" + cli::visibleText(*given.value) + "\"";
       options.count = *count;
-    } else if (arg == "-a" || arg == "--all-fields") {
-      options.allFields = true;
-    } else if (arg == "--utc") {
-      options.utc = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option " + arg;
-    } else {
       break;
     }
+    case kAllFields:
+      options.allFields = true;
+      break;
+    case kUtc:
+      options.utc = true;
+      break;
+    case cli::kHelpId:
+      options.action = Action::kHelp;
+      break;
+    case cli::kVersionId:
+      options.action = Action::kVersion;
+      break;
   }
+  return std::nullopt;
+}
+
+// The groups of terms among the operands.
+std::optional<std::string> parseTerms(const std::vector<std::string>& operands, Options& options) {
   options.alternatives.emplace_back();
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (const std::string& arg : operands) {
     if (arg == "+") {
       if (options.alternatives.back().empty()) return "\"+\" needs terms on both sides";
       options.alternatives.emplace_back();
@@ -106,6 +143,18 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
   }
   if (options.alternatives.back().empty()) options.alternatives.clear();
   return std::nullopt;
+}
+
+std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+  auto parsed = cli::parseArguments(kOptions, std::vector<std::string>(argv + 1, argv + argc),
+                                    cli::Operands::kAnywhere);
+  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return error->message;
+  const cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
+  for (const cli::GivenOption& option : given.options) {
+    if (std::optional<std::string> error = apply(option, options)) return error;
+  }
+  if (options.action != Action::kRun) return std::nullopt;
+  return parseTerms(given.operands, options);
 }
 
 // The query list of the alternatives; NULL (every message) when there is none.
@@ -169,6 +218,12 @@ int main(int argc, char** argv) {
   Options options;
   if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
     return usage(*problem);
+  }
+  if (options.action != Action::kRun) {
+    const std::string text = options.action == Action::kHelp ? cli::helpText(kHelp, kOptions)
+                                                             : cli::versionLine("vek-query");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? fail("cannot write the output") : 0;
   }
   std::string error;
   vek::Handle store(openStore(options, &error));

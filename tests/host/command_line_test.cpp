@@ -7,8 +7,9 @@ namespace qz {
 namespace {
 
 CommandLineOptions optionsWith(ReportFormat format, std::optional<std::string> output = {},
-                               std::optional<std::string> plugin = {}, bool help = false) {
-  return CommandLineOptions{format, std::move(output), std::move(plugin), help};
+                               std::optional<std::string> plugin = {}, bool help = false,
+                               bool version = false) {
+  return CommandLineOptions{format, std::move(output), std::move(plugin), help, version};
 }
 
 TEST(CommandLineTest, AcceptedArguments) {
@@ -30,6 +31,14 @@ TEST(CommandLineTest, AcceptedArguments) {
       {"value holding '='", {"--output=a=b"}, optionsWith(ReportFormat::kText, "a=b")},
       {"help", {"--help"}, optionsWith(ReportFormat::kText, {}, {}, true)},
       {"short help", {"-h"}, optionsWith(ReportFormat::kText, {}, {}, true)},
+      {"a prefix of a name", {"--form=json", "--out", "r"}, optionsWith(ReportFormat::kJson, "r")},
+      {"value after --",
+       {"--output", "--", "--format=json"},
+       optionsWith(ReportFormat::kJson, "--")},
+      {"version", {"--version"}, optionsWith(ReportFormat::kText, {}, {}, false, true)},
+      {"version stops the parsing",
+       {"--version", "--bogus"},
+       optionsWith(ReportFormat::kText, {}, {}, false, true)},
       {"help stops the parsing",
        {"--format", "json", "--help", "--bogus"},
        optionsWith(ReportFormat::kJson, {}, {}, true)},
@@ -63,6 +72,10 @@ TEST(CommandLineTest, RejectedArguments) {
       {{"--format", "json", "--format", "text"}, "option --format given more than once"},
       {{"--output", "a", "--output=b"}, "option --output given more than once"},
       {{"--help=yes"}, "option --help takes no value"},
+      {{"--version=1"}, "option --version takes no value"},
+      {{"--form", "json", "--format=text"}, "option --format given more than once"},
+      {{"--", "--format=json"}, "unexpected argument '--format=json'"},
+      {{"--output", "r", "r\x1b[0m"}, "unexpected argument 'r\\x1B[0m'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

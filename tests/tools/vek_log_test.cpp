@@ -55,6 +55,40 @@ TEST_F(VekLogTest, WordsBecomeAMessageWithSenderPidAndTime) {
   EXPECT_EQ(found[1][2], vek::Field("PID", std::to_string(plain.pid)));
 }
 
+TEST_F(VekLogTest, OptionsTakeEveryGnuSpelling) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"-d", store_, "-t", "backup", "-p", "7", "disk", "full"},
+      {"-d" + store_, "-tbackup", "-p7", "disk", "full"},
+      {"-d=" + store_, "-t=backup", "-p=7", "disk", "full"},
+      {"--directory=" + store_, "--tag=backup", "--pid=7", "disk", "full"},
+      {"--directory", store_, "--tag", "backup", "--pid", "7", "--", "disk", "full"},
+      {"--dir", store_, "--ta", "backup", "--pi", "7", "disk", "full"},
+  };
+  for (const std::vector<std::string>& arguments : spellings) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const ToolRun run = runTool(temp_, "vek-log", arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  const std::vector<Message> found = storeMessages(store_);
+  ASSERT_EQ(found.size(), spellings.size());
+  for (const Message& message : found) {
+    ASSERT_EQ(message.size(), 4U);
+    EXPECT_EQ(message[0], vek::Field("Message", "disk full"));
+    EXPECT_EQ(message[1], vek::Field("Sender", "backup"));
+    EXPECT_EQ(message[2], vek::Field("PID", "7"));
+  }
+}
+
+TEST_F(VekLogTest, TheFirstWordEndsTheOptions) {
+  // The words are the message, whatever they look like.
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "-t", "x", "at", "-5", "-p", "--"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<Message> found = storeMessages(store_);
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0][0], vek::Field("Message", "at -5 -p --"));
+  EXPECT_EQ(found[0][1], vek::Field("Sender", "x"));
+}
+
 TEST_F(VekLogTest, FieldsAreStoredExactlyAsGiven) {
   const ToolRun run = runTool(
       temp_, "vek-log",
@@ -116,16 +150,18 @@ TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
        2,
        "vek-log: -t and -p go with a message of words only"},
       {{"-d", store_, "--stdin", "extra"}, 2, "vek-log: --stdin takes no operands"},
-      {{"-d"}, 2, "vek-log: -d needs a value"},
-      {{"-q", "hello"}, 2, "vek-log: unknown option -q"},
+      {{"-d"}, 2, "vek-log: option -d needs a value"},
+      {{"-q", "hello"}, 2, "vek-log: unknown option '-q'"},
+      {{"-d", store_, "-p", "1\x1b[2J", "hello"}, 2, "vek-log: bad PID \"1\\x1B[2J\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     const ToolRun run = runTool(temp_, "vek-log", c.arguments);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.error);
     if (c.status == 2) {
-      EXPECT_NE(run.err.find("usage: vek-log"), std::string::npos);
+      EXPECT_EQ(run.err, c.error + " (see --help)\n");
+    } else {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.error);
     }
   }
   EXPECT_TRUE(storeMessages(store_).empty());
@@ -177,7 +213,8 @@ TEST_F(VekLogTest, WhatTheJournalCannotTakeIsRefusedBeforeAnythingIsSent) {
   }
   const ToolRun both = runTool(temp_, "vek-log", {"-d", store_, "--journal", "hello"});
   EXPECT_EQ(both.status, 2);
-  EXPECT_TRUE(both.err.starts_with("vek-log: -d and --journal exclude each other\n")) << both.err;
+  EXPECT_TRUE(both.err.starts_with("vek-log: -d and --journal exclude each other (see --help)\n"))
+      << both.err;
 }
 
 TEST_F(VekLogTest, WithoutAJournalDaemonAMessageForTheJournalIsAnErrorNotLost) {

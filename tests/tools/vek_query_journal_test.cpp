@@ -41,7 +41,8 @@ TEST(VekQueryJournalTest, PrintsTheJournalsNewestEntriesAndSelectsByKeys) {
 
   const ToolRun twice = runTool(temp, "vek-query", {"-d", journal, "--journal-dir", journal});
   EXPECT_EQ(twice.status, 2);
-  EXPECT_TRUE(twice.err.starts_with("vek-query: more than one store named\n")) << twice.err;
+  EXPECT_TRUE(twice.err.starts_with("vek-query: more than one store named (see --help)\n"))
+      << twice.err;
 }
 
 }  // namespace

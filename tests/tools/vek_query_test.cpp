@@ -52,6 +52,29 @@ TEST_F(VekQueryTest, PrintsTheNewestMessagesNewestLast) {
   EXPECT_EQ(query({"-n", "0"}), query({"-n", "5"})) << "0 prints every message";
 }
 
+TEST_F(VekQueryTest, OptionsTakeEveryGnuSpellingAndStandAnywhere) {
+  const std::string lastTwo = "- cron: no pid or time\n2026-12-22 15:46:40 quiet: \n";
+  const std::string newestKernel = "2026-12-22 15:46:39 kernel[1]: two\nlines\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-n5", "--utc", "-d", store_}, query({"-n", "5"})},
+      {{"-n2", "--utc", "-d", store_}, lastTwo},
+      {{"--lines=2", "--utc", "-d=" + store_}, lastTwo},
+      {{"--lines", "2", "--utc", "--directory", store_}, lastTwo},
+      {{"-n", "2", "-d" + store_, "--utc"}, lastTwo},
+      {{"--li=2", "--ut", "--dir=" + store_}, lastTwo},
+      {{"Sender=kernel", "-d", store_, "--utc", "-n1"}, newestKernel},
+      {{"-d", store_, "Sender=cron", "+", "--utc", "Sender=kernel", "-n", "1"},
+       "- cron: no pid or time\n"},
+      {{"-an1", "-d", store_}, "Sender=quiet\tTime=1797954400\n"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const ToolRun run = runTool(temp_, "vek-query", arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+}
+
 TEST_F(VekQueryTest, TermsSelectMessagesAndPlusStartsAnAlternative) {
   const std::string booting = "2026-12-22 15:46:37 kernel[0]: booting\n";
   const std::string started = "2026-12-22 15:46:38 systemd[1]: started\n";
@@ -117,12 +140,20 @@ TEST_F(VekQueryTest, MistakesGiveAClearErrorAndANonzeroStatus) {
       {{"-d", temp_.pathOf("foreign")},
        1,
        "vek-query: " + temp_.pathOf("foreign/messages") + " is not a store data file"},
-      {{"-d", store_, "Sender"}, 2, "vek-query: bad term: field \"Sender\" has no '='"},
-      {{"-d", store_, "-n", "ten"}, 2, "vek-query: bad count \"ten\""},
-      {{"-d", store_, "-n", "-1"}, 2, "vek-query: bad count \"-1\""},
-      {{"-d", store_, "+", "A=1"}, 2, "vek-query: \"+\" needs terms on both sides"},
-      {{"-d", store_, "A=1", "+"}, 2, "vek-query: \"+\" needs terms on both sides"},
-      {{"-d", store_, "--bogus"}, 2, "vek-query: unknown option --bogus"},
+      {{"-d", store_, "Sender"},
+       2,
+       "vek-query: bad term: field \"Sender\" has no '=' (see --help)"},
+      {{"-d", store_, "-n", "ten"}, 2, "vek-query: bad count \"ten\" (see --help)"},
+      {{"-d", store_, "-n", "-1"}, 2, "vek-query: bad count \"-1\" (see --help)"},
+      {{"-d", store_, "+", "A=1"}, 2, "vek-query: \"+\" needs terms on both sides (see --help)"},
+      {{"-d", store_, "A=1", "+"}, 2, "vek-query: \"+\" needs terms on both sides (see --help)"},
+      {{"-d", store_, "--bogus"}, 2, "vek-query: unknown option '--bogus' (see --help)"},
+      {{"-d", store_, "-n"}, 2, "vek-query: option -n needs a value (see --help)"},
+      {{"-d", store_, "-d", store_}, 2, "vek-query: more than one store named (see --help)"},
+      {{"-d", store_, "--journal"}, 2, "vek-query: more than one store named (see --help)"},
+      {{"-d", store_, "--jou"},
+       2,
+       "vek-query: ambiguous option '--jou' (--journal, --journal-dir) (see --help)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -1,0 +1,14 @@
+// The one line --version prints, the same way for every program: its name, the project and
+// the version the build was made from.
+//
+//   vek-query (qzlogs) 0.1
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz::cli {
+
+std::string versionLine(std::string_view programName);
+
+}  // namespace qz::cli
