@@ -9,6 +9,7 @@
 
 #include "platform/text/date_formatter.h"
 #include "platform/text/roman_code_page.h"
+#include "platform/vek/journal_store.h"
 #include "platform/vek/vek_handle.h"
 
 namespace logs {
@@ -118,6 +119,10 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
     if (!lines.truncated) {
       response.reset(vek_match(store.get(), query, &resume, resume, kBatchSize, 0, -1));
     }
+  }
+  // A store that could not read all the items needed says so, not passing part as whole.
+  if (const std::string problems = vek::takeReadProblems(store.get()); !problems.empty()) {
+    system.log().writeLine(problems);
   }
   store.reset();
   if (lastModified != nullptr) *lastModified = firstDate;

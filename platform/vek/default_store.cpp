@@ -4,45 +4,19 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "platform/vek/native_store.h"
+#include "platform/vek/vek_objects.h"
 
 namespace vek {
 namespace {
 
-bool isSocket(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
 bool isDirectory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool isJournalFile(const std::filesystem::directory_entry& entry) {
-  std::error_code ignored;
-  return entry.path().filename().string().ends_with(".journal") && entry.is_regular_file(ignored);
-}
-
-// Whether `directory` or a folder directly below it holds a journal file. The journal
-// daemon keeps its files one folder down (a folder per machine); errors count as none.
-bool holdsJournalFiles(const std::string& directory) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-    if (isJournalFile(entry)) return true;
-    std::error_code ignored;
-    if (!entry.is_directory(ignored) || entry.is_symlink(ignored)) continue;
-    for (const fs::directory_entry& inner : fs::directory_iterator(entry.path(), ignored)) {
-      if (isJournalFile(inner)) return true;
-    }
-  }
-  return false;
 }
 
 vek_object* openPlatformStore() { return openDefaultStoreAt(DefaultStorePlaces{}); }
@@ -59,21 +33,30 @@ DefaultStoreOpener& rule() {
 
 }  // namespace
 
-DefaultStoreKind chooseDefaultStore(const DefaultStorePlaces& places) {
-  if (journalSupported()) {
-    if (isSocket(places.journalSocket)) return DefaultStoreKind::kJournal;
-    for (const std::string& directory : places.journalDirectories) {
-      if (holdsJournalFiles(directory)) return DefaultStoreKind::kJournal;
-    }
-  }
+std::vector<journal::FileSummary> journalFilesAt(const DefaultStorePlaces& places) {
+  if (!journalSupported()) return {};
+  return journal::machineJournalFiles(places.journalDirectories, places.machineIdFile);
+}
+
+namespace {
+
+DefaultStoreKind kindOf(bool hasJournalFiles, const DefaultStorePlaces& places) {
+  if (hasJournalFiles) return DefaultStoreKind::kJournal;
   if (isDirectory(places.nativeDirectory)) return DefaultStoreKind::kNative;
   return DefaultStoreKind::kNone;
 }
 
+}  // namespace
+
+DefaultStoreKind chooseDefaultStore(const DefaultStorePlaces& places) {
+  return kindOf(!journalFilesAt(places).empty(), places);
+}
+
 vek_object* openDefaultStoreAt(const DefaultStorePlaces& places, std::string* error) {
-  switch (chooseDefaultStore(places)) {
+  std::vector<journal::FileSummary> files = journalFilesAt(places);
+  switch (kindOf(!files.empty(), places)) {
     case DefaultStoreKind::kJournal:
-      if (places.openJournal) return places.openJournal(error);
+      if (places.openJournal) return places.openJournal(std::move(files), error);
       break;
     case DefaultStoreKind::kNative:
       return openNativeStore(places.nativeDirectory, error);
@@ -84,6 +67,11 @@ vek_object* openDefaultStoreAt(const DefaultStorePlaces& places, std::string* er
     *error = "no default store: no journal, and no store directory at " + places.nativeDirectory;
   }
   return nullptr;
+}
+
+std::string takeReadProblems(vek_object* store) {
+  if (store == nullptr || store->kind != ObjectKind::kStore) return "";
+  return static_cast<Store*>(store)->takeReadProblems();
 }
 
 DefaultStoreOpener exchangeDefaultStoreOpener(DefaultStoreOpener opener) {

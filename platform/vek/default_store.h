@@ -1,7 +1,7 @@
 // Which store vek_open_path(NULL, 0) opens. The platform's rule: the system journal when
-// the machine has one (the journal daemon's socket, or journal files under the journal
-// directories); otherwise the native store in kDefaultStoreDirectory when that directory
-// exists; otherwise none. Tests put the rule over places of their own, or a store of their
+// the journal open would read entries there (this machine's journal files, readable by the
+// caller, holding entries); otherwise the native store in kDefaultStoreDirectory when that
+// directory exists; otherwise none. Tests put the rule over places of their own, or a store of their
 // own (or none), in its place. The plug-in never changes it.
 #pragma once
 
@@ -20,15 +20,23 @@ enum class DefaultStoreKind { kJournal, kNative, kNone };
 
 // Where the rule looks. Default-made, the platform's places.
 struct DefaultStorePlaces {
-  std::string journalSocket = kJournalSocket;
-  // Journal files (*.journal) count in these directories and the folders directly below.
-  std::vector<std::string> journalDirectories = {"/var/log/journal", "/run/log/journal"};
+  // The journal files are those in the folder named by the machine's id below each of these.
+  std::vector<std::string> journalDirectories = journal::kSystemJournalDirectories;
+  std::string machineIdFile = journal::kMachineIdFile;
   std::string nativeDirectory = kDefaultStoreDirectory;
-  // Opens the journal once the rule has picked it; for the platform, the system journal.
-  std::function<vek_object*(std::string* error)> openJournal = openSystemJournal;
+  // Opens the journal over the files the rule found; for the platform, openJournalFiles.
+  std::function<vek_object*(std::vector<journal::FileSummary> files, std::string* error)>
+      openJournal = [](std::vector<journal::FileSummary> files, std::string* error) {
+        return openJournalFiles(std::move(files), error);
+      };
 };
 
+// The journal files the rule counts at `places`, which are exactly those the journal opens.
+std::vector<journal::FileSummary> journalFilesAt(const DefaultStorePlaces& places);
+
 // The store the rule picks at `places`; never the journal in a build without journal support.
+// `DefaultStorePlaces{}` gives the machine's default store, as vek_open_path(NULL, 0) opens it
+// outside tests.
 DefaultStoreKind chooseDefaultStore(const DefaultStorePlaces& places);
 
 // Opens the store the rule picks at `places`. NULL, with the reason in `error` when given,

@@ -52,6 +52,8 @@ struct Filter {
   };
   Kind kind = Kind::kEverything;
   std::vector<std::vector<std::string>> conjunctions;
+
+  bool operator==(const Filter&) const = default;
 };
 
 // The filter for a query list, a single query, or NULL (every message). A query with two

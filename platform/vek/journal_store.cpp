@@ -1,22 +1,29 @@
 // The system journal behind the client operations, through the journal library. A search
-// walks entries from newest to oldest with the library's own cursor; a position is a number
-// that this store object hands out for the cursor of the last entry a search examined.
+// walks the entries of all files from newest to oldest in one order; a position is a number
+// that this store object hands out for the place in each file where a search stopped.
 #include "platform/vek/journal_store.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "platform/vek/data_file.h"
 #include "platform/vek/journal_mapping.h"
+#include "platform/vek/journal_store_file.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/vek_objects.h"
 
@@ -30,47 +37,80 @@ std::string libraryError(const std::string& what, int negativeErrno) {
   return what + ": " + std::strerror(-negativeErrno);
 }
 
-// Positions: position n (from 1) stands for the n-th cursor this store handed out. A
-// cursor names one entry for good, across rotated and interleaved files, where a timestamp
-// or a sequence number alone does not; the table costs one cursor per search.
-class CursorTable {
- public:
-  std::uint64_t positionOf(std::string cursor) {
-    if (!cursors_.empty() && cursors_.back() == cursor) return cursors_.size();
-    cursors_.push_back(std::move(cursor));
-    return cursors_.size();
+// A file name as it may stand in a log line: bytes outside printable ASCII as \xNN.
+std::string printable(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 0xF];
+    }
   }
-  // The cursor of a position, or NULL for a number this store never handed out.
-  const std::string* cursorOf(std::uint64_t position) const {
-    if (position == 0 || position > cursors_.size()) return nullptr;
-    return &cursors_[position - 1];
+  return text;
+}
+
+// Where a walk stands in each file: not begun, on the entry of a cursor (the next to
+// examine), or past its last entry.
+struct FilePlace {
+  journal::FileWalk::State state = journal::FileWalk::State::kUnopened;
+  std::string cursor;
+  bool operator==(const FilePlace&) const = default;
+};
+using WalkPlace = std::vector<FilePlace>;
+
+// Positions: position n (from 1) stands for the n-th place this store handed out. A place
+// names, for every file, the next entry to examine there, so it names one point in the
+// walk's order of all entries, where a timestamp alone does not.
+class PlaceTable {
+ public:
+  std::uint64_t positionOf(WalkPlace place) {
+    if (places_.empty() || places_.back() != place) places_.push_back(std::move(place));
+    return places_.size();
+  }
+  // The place of a position, or NULL for a number this store never handed out.
+  const WalkPlace* placeOf(std::uint64_t position) const {
+    if (position == 0 || position > places_.size()) return nullptr;
+    return &places_[position - 1];
   }
 
  private:
-  std::vector<std::string> cursors_;
+  std::vector<WalkPlace> places_;
 };
 
+// The journal library's own order of entries across files is not a total order when files
+// share timestamps, and a walk by it can repeat entries or never end. This store walks each
+// file by itself and merges them: the next entry is the newest next entry of any file, ties
+// going to the file first in the store's list (newest last entry first, then by name). Each
+// file's entries come in the file's own order, so every entry is examined exactly once.
 class JournalStore : public Store {
  public:
-  explicit JournalStore(sd_journal* journal) : journal_(journal) {}
-  ~JournalStore() override { sd_journal_close(journal_); }
+  explicit JournalStore(std::vector<journal::FileSummary> files);
 
   Result match(const Search& search) override;
+  std::string takeReadProblems() override { return std::exchange(problems_, std::string()); }
 
  private:
-  // Narrows the journal to the filter's matches; where the journal refuses one, nothing
-  // narrows it (the queries' own check still decides).
-  void applyFilter(const journal::Filter& filter);
-  // Steps to the newest entry older than `start`: > 0 on an entry, 0 when none is left, < 0
-  // on an error.
-  int stepToFirst(const std::string* startCursor);
+  // Puts every file where `place` says, under `filter`; false on a read failure.
+  bool restore(const WalkPlace& place, const journal::Filter& filter);
+  // The file whose next entry comes first in the walk's order, or NULL when all are passed.
+  // An unopened file competes with the most its newest entry can be, and is opened only when
+  // that could come first.
+  journal::FileWalk* next();
   // Reads the current entry's fields into fields_; false when they cannot be read.
-  bool readEntry();
-  // The position of the current entry.
-  std::uint64_t currentPosition();
+  bool readEntry(sd_journal* journal);
+  WalkPlace currentPlace() const;
+  bool allDone() const;
+  void noteFailure(const journal::FileWalk& file, const char* doing, int negativeErrno);
 
-  sd_journal* journal_;
-  CursorTable positions_;
+  std::vector<std::unique_ptr<journal::FileWalk>> files_;
+  PlaceTable positions_;
+  std::uint64_t livePosition_ = 0;  // the position the files stand at now, 0 for none
+  journal::Filter liveFilter_;
+  std::string problems_;
   journal::EntryReader reader_;
   std::string bytes_;                      // the current entry's fields, copied
   std::vector<std::size_t> bounds_;        // per field: start, '=' and end in bytes_
@@ -78,52 +118,71 @@ class JournalStore : public Store {
   std::vector<format::FieldView> handed_;  // a message's fields as the response takes them
 };
 
-void JournalStore::applyFilter(const journal::Filter& filter) {
-  sd_journal_flush_matches(journal_);
-  if (filter.kind != journal::Filter::Kind::kMatches) return;
-  bool first = true;
-  for (const std::vector<std::string>& conjunction : filter.conjunctions) {
-    if (!first && sd_journal_add_disjunction(journal_) < 0) {
-      sd_journal_flush_matches(journal_);
-      return;
+JournalStore::JournalStore(std::vector<journal::FileSummary> files) {
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return a.tailRealtime != b.tailRealtime ? a.tailRealtime > b.tailRealtime : a.path < b.path;
+  });
+  for (journal::FileSummary& file : files) {
+    files_.push_back(std::make_unique<journal::FileWalk>(std::move(file)));
+  }
+}
+
+void JournalStore::noteFailure(const journal::FileWalk& file, const char* doing,
+                               int negativeErrno) {
+  if (!problems_.empty()) problems_ += '\n';
+  problems_ += "journal: cannot " + std::string(doing) + " " + printable(file.path()) + " (" +
+               std::strerror(-negativeErrno) + "): its older entries are left out";
+}
+
+bool JournalStore::restore(const WalkPlace& place, const journal::Filter& filter) {
+  using State = journal::FileWalk::State;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    journal::FileWalk& file = *files_[i];
+    switch (place[i].state) {
+      case State::kUnopened:
+        file.reset();
+        break;
+      case State::kDone:
+        file.markDone();
+        break;
+      case State::kAtEntry:
+        if (const int r = file.resumeAt(place[i].cursor, filter); r < 0) {
+          noteFailure(file, "read", r);
+          return false;
+        }
+        break;
     }
-    first = false;
-    for (const std::string& match : conjunction) {
-      if (sd_journal_add_match(journal_, match.data(), match.size()) < 0) {
-        sd_journal_flush_matches(journal_);
-        return;
-      }
+  }
+  return true;
+}
+
+journal::FileWalk* JournalStore::next() {
+  using State = journal::FileWalk::State;
+  for (;;) {
+    journal::FileWalk* best = nullptr;
+    for (const auto& file : files_) {
+      if (file->state() == State::kDone) continue;
+      // Ties go to the file listed first: only a strictly newer file replaces the best.
+      if (best == nullptr || file->newest() > best->newest()) best = file.get();
+    }
+    if (best == nullptr || best->state() == State::kAtEntry) return best;
+    if (const int r = best->startAtNewest(liveFilter_); r < 0) {
+      noteFailure(*best, "open", r);
+      return nullptr;
     }
   }
 }
 
-int JournalStore::stepToFirst(const std::string* startCursor) {
-  if (startCursor == nullptr) {
-    const int r = sd_journal_seek_tail(journal_);
-    return r < 0 ? r : sd_journal_previous(journal_);
-  }
-  int r = sd_journal_seek_cursor(journal_, startCursor->c_str());
-  if (r < 0) return r;
-  // After a seek the first step lands on the cursor's own entry when it is still there (and
-  // still matches); that entry was examined already. Where it is gone (its file was removed)
-  // the step lands on the nearest older entry, which is the next to examine.
-  r = sd_journal_previous(journal_);
-  if (r > 0 && sd_journal_test_cursor(journal_, startCursor->c_str()) > 0) {
-    r = sd_journal_previous(journal_);
-  }
-  return r;
-}
-
-bool JournalStore::readEntry() {
+bool JournalStore::readEntry(sd_journal* journal) {
   bytes_.clear();
   bounds_.clear();
   const void* data = nullptr;
   std::size_t length = 0;
   int r = 0;
-  sd_journal_restart_data(journal_);
+  sd_journal_restart_data(journal);
   // The library's data stays valid only until its next call: each field is copied at once.
   // Fields it cannot decompress are passed over, not the whole entry.
-  while ((r = sd_journal_enumerate_available_data(journal_, &data, &length)) > 0) {
+  while ((r = sd_journal_enumerate_available_data(journal, &data, &length)) > 0) {
     const std::string_view field(static_cast<const char*>(data), length);
     const std::size_t equals = field.find('=');
     if (equals == std::string_view::npos) continue;
@@ -142,71 +201,109 @@ bool JournalStore::readEntry() {
   return true;
 }
 
-// Without a cursor there is no way back to the entry: the walk ends as at the oldest entry.
-std::uint64_t JournalStore::currentPosition() {
-  char* cursor = nullptr;
-  if (sd_journal_get_cursor(journal_, &cursor) < 0 || cursor == nullptr) return kJournalStart;
-  std::string text(cursor);
-  std::free(cursor);
-  return positions_.positionOf(std::move(text));
+WalkPlace JournalStore::currentPlace() const {
+  WalkPlace place(files_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    place[i].state = files_[i]->state();
+    if (place[i].state == journal::FileWalk::State::kAtEntry) place[i].cursor = files_[i]->cursor();
+  }
+  return place;
+}
+
+bool JournalStore::allDone() const {
+  return std::all_of(files_.begin(), files_.end(), [](const auto& file) {
+    return file->state() == journal::FileWalk::State::kDone;
+  });
 }
 
 Store::Result JournalStore::match(const Search& search) {
   if (search.start == kJournalStart) return {Handle(), kJournalStart};
-  const std::string* startCursor = nullptr;
+  const WalkPlace newest(files_.size());
+  const WalkPlace* place = &newest;
   if (search.start != VEK_START_NEWEST) {
-    startCursor = positions_.cursorOf(search.start);
-    if (startCursor == nullptr) return {};  // no position of this store: refused
+    place = positions_.placeOf(search.start);
+    if (place == nullptr) return {};  // no position of this store: refused
   }
   const journal::Filter filter = journal::filterOf(search.queries);
   if (filter.kind == journal::Filter::Kind::kNothing) return {Handle(), kJournalStart};
-  applyFilter(filter);
+  // A search that goes on from where the last one stopped, with the same filter, finds the
+  // files where they stand.
+  if (search.start == VEK_START_NEWEST || search.start != livePosition_ || filter != liveFilter_) {
+    livePosition_ = 0;
+    liveFilter_ = filter;
+    if (!restore(*place, filter)) return {Handle(), kJournalStart};
+  }
+  livePosition_ = 0;
 
   const SearchDeadline deadline(search.durationSeconds);
   Handle holder(new Response);
   auto& response = *static_cast<Response*>(holder.get());
   std::uint64_t found = 0;
   bool outOfTime = false;
-  // An error while stepping ends the walk as the oldest entry does.
-  int step = stepToFirst(startCursor);
-  for (std::uint64_t examined = 1; step > 0; ++examined) {
-    std::optional<std::uint64_t> realtime;
-    if (std::uint64_t usec = 0; sd_journal_get_realtime_usec(journal_, &usec) >= 0) {
-      realtime = usec;
+  bool failed = false;
+  for (std::uint64_t examined = 1;; ++examined) {
+    journal::FileWalk* file = next();
+    if (file == nullptr) {
+      failed = !allDone();
+      break;
     }
-    if (readEntry()) {
-      const std::vector<format::FieldView>& message = reader_.messageFields(fields_, realtime);
-      // Terms compare with whole values, as the journal's matches do, so a value holding a
-      // NUL byte never equals a term.
-      if (matchesQueries(search.queries, message)) {
-        // The client hands out NUL-terminated strings: a value is cut at its first NUL byte.
-        handed_.clear();
-        for (const format::FieldView& field : message) {
-          handed_.push_back({field.key, field.value.substr(0, field.value.find('\0'))});
-        }
-        response.add(handed_);
-        ++found;
+    if (!readEntry(file->journal())) {
+      noteFailure(*file, "read an entry of", -EIO);
+      failed = true;
+      break;
+    }
+    const std::vector<format::FieldView>& message = reader_.messageFields(fields_, file->newest());
+    // Terms compare with whole values, as the journal's matches do, so a value holding a
+    // NUL byte never equals a term.
+    if (matchesQueries(search.queries, message)) {
+      // The client hands out NUL-terminated strings: a value is cut at its first NUL byte.
+      handed_.clear();
+      for (const format::FieldView& field : message) {
+        handed_.push_back({field.key, field.value.substr(0, field.value.find('\0'))});
       }
+      response.add(handed_);
+      ++found;
+    }
+    if (const int r = file->stepOlder(); r < 0) {
+      noteFailure(*file, "read", r);
+      failed = true;
+      break;
     }
     if (found == search.count) break;
     if (deadline.passed(examined)) {
       outOfTime = true;
       break;
     }
-    step = sd_journal_previous(journal_);
   }
-  const std::uint64_t resume = step > 0 ? currentPosition() : kJournalStart;
+  // A walk that could not read on ends here, as at the oldest entry, so what it gave stays
+  // the newest entries without a hole; the store's problems say why.
+  std::uint64_t resume = kJournalStart;
+  if (!failed && !allDone()) {
+    resume = positions_.positionOf(currentPlace());
+    livePosition_ = resume;
+  }
   if (response.empty() && !outOfTime) holder.reset();
   return {std::move(holder), resume};
 }
 
-vek_object* storeOf(sd_journal* journal, std::string* error) {
-  // Values come back whole, however long.
-  sd_journal_set_data_threshold(journal, 0);
+// The soft limit on open files up to the hard one, once: a journal of many files needs a
+// descriptor for each file it holds open, as the system's own journal reader knows.
+void raiseOpenFileLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+      limit.rlim_cur = limit.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  });
+}
+
+vek_object* storeOf(std::vector<journal::FileSummary> files, std::string* error) {
+  raiseOpenFileLimit();
   try {
-    return new JournalStore(journal);
+    return new JournalStore(std::move(files));
   } catch (const std::bad_alloc&) {
-    sd_journal_close(journal);
     fail(error, "out of memory");
     return nullptr;
   }
@@ -231,23 +328,25 @@ bool daemonListens(const std::string& path) {
 bool journalSupported() { return true; }
 
 vek_object* openSystemJournal(std::string* error) {
-  sd_journal* journal = nullptr;
-  const int r = sd_journal_open(&journal, SD_JOURNAL_LOCAL_ONLY);
-  if (r < 0) {
-    fail(error, libraryError("cannot open the system journal", r));
-    return nullptr;
-  }
-  return storeOf(journal, error);
+  return openJournalFiles(
+      journal::machineJournalFiles(journal::kSystemJournalDirectories, journal::kMachineIdFile),
+      error);
 }
 
 vek_object* openJournalDirectory(const std::string& directory, std::string* error) {
-  sd_journal* journal = nullptr;
-  const int r = sd_journal_open_directory(&journal, directory.c_str(), 0);
-  if (r < 0) {
-    fail(error, libraryError("cannot open the journal in " + directory, r));
+  struct stat status {};
+  const int found = stat(directory.c_str(), &status);
+  if (found != 0 || !S_ISDIR(status.st_mode)) {
+    fail(error, libraryError("cannot open the journal in " + directory,
+                             found != 0 ? -errno : -ENOTDIR));
     return nullptr;
   }
-  return storeOf(journal, error);
+  return openJournalFiles(journal::journalFilesIn(journal::directoryAndMachineFolders(directory)),
+                          error);
+}
+
+vek_object* openJournalFiles(std::vector<journal::FileSummary> files, std::string* error) {
+  return storeOf(std::move(files), error);
 }
 
 bool sendToJournal(const std::vector<Message>& messages, const std::string& socket,

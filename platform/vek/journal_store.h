@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vek/journal_store_files.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek.h"
 
@@ -16,14 +17,25 @@ inline constexpr const char* kJournalSocket = "/run/systemd/journal/socket";
 // Whether this build can read and write the journal.
 bool journalSupported();
 
-// The machine's own journal, as the journal daemon keeps it (its files under
-// /var/log/journal and /run/log/journal that this machine wrote, as far as the caller may
-// read them). NULL, with the reason in `error` when given, when it cannot be opened.
+// The machine's own journal, as the journal daemon keeps it: the journal files in the folder
+// of this machine's id under /var/log/journal and /run/log/journal, as far as the caller may
+// read them. NULL, with the reason in `error` when given, when it cannot be opened.
 vek_object* openSystemJournal(std::string* error = nullptr);
 
 // The journal files (*.journal) in `directory`, and in the folders directly below it that are
-// named after a machine (32 hex digits), as the journal daemon lays them out.
+// named after a machine (32 hex digits), as the journal daemon lays them out. NULL, with the
+// reason, when `directory` is no directory.
 vek_object* openJournalDirectory(const std::string& directory, std::string* error = nullptr);
+
+// A journal store over exactly these files (journal::journalFilesIn lists them). Each file is
+// handed to the journal library only when a search needs it.
+vek_object* openJournalFiles(std::vector<journal::FileSummary> files,
+                             std::string* error = nullptr);
+
+// What `store` could not read since it was opened or since the last call, as lines for the
+// platform's log (empty when everything a search needed was read), and forgets it. A search
+// that cannot read on ends there, as at the oldest entry, so what it gave holds no hole.
+std::string takeReadProblems(vek_object* store);
 
 // Sends the messages, in order, to the journal daemon, each as the fields that
 // journal::fieldsToWrite gives. Checks every message first and sends nothing when one is

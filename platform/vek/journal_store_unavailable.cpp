@@ -26,6 +26,10 @@ vek_object* openJournalDirectory(const std::string& /*directory*/, std::string* 
   return unsupported<vek_object*>(error, nullptr);
 }
 
+vek_object* openJournalFiles(std::vector<journal::FileSummary> /*files*/, std::string* error) {
+  return unsupported<vek_object*>(error, nullptr);
+}
+
 // Messages are checked as a build with journal support checks them, so that a bad one is
 // named the same way in every build.
 bool sendToJournal(const std::vector<Message>& messages, const std::string& /*socket*/,

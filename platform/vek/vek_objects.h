@@ -132,6 +132,8 @@ class Store : public SharedObject {
     std::optional<std::uint64_t> resume;
   };
   virtual Result match(const Search& search) = 0;
+  // What the store could not read since the last call, as log lines; empty for none.
+  virtual std::string takeReadProblems() { return {}; }
 };
 
 }  // namespace vek

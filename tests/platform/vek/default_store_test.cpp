@@ -3,11 +3,6 @@
 #include "platform/vek/default_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -68,92 +63,144 @@ TEST(DefaultStoreTest, AnEmptyOpenerRestoresThePlatformRule) {
   EXPECT_NE(fromReplaced.get(), nullptr);
 }
 
-// A socket bound at `path`, as the journal daemon's is; closed (the file stays) when it goes.
-class BoundSocket {
- public:
-  explicit BoundSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_DGRAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
-  BoundSocket(const BoundSocket&) = delete;
-  BoundSocket& operator=(const BoundSocket&) = delete;
-  ~BoundSocket() { close(fd_); }
-  bool bound() const { return bound_; }
+constexpr const char* kMachine = "0123456789abcdef0123456789abcdef";
+constexpr const char* kOtherMachine = "fedcba9876543210fedcba9876543210";
 
- private:
-  int fd_;
-  bool bound_ = false;
-};
-
-// Places under a temporary directory: the socket "run/socket", the journal directories
-// "log/journal" and "run/journal", the native store "log/vek". Nothing exists until a case
-// makes it.
+// Places under a temporary directory: the journal directories "log/journal" and
+// "run/journal", the machine id "etc/machine-id", the native store "log/vek". Nothing exists
+// until a case makes it.
 DefaultStorePlaces placesIn(const qztest::TempDir& temp) {
   DefaultStorePlaces places;
-  places.journalSocket = temp.pathOf("run/socket");
   places.journalDirectories = {temp.pathOf("log/journal"), temp.pathOf("run/journal")};
+  places.machineIdFile = temp.pathOf("etc/machine-id");
   places.nativeDirectory = temp.pathOf("log/vek");
-  places.openJournal = [directory = temp.pathOf("log/journal")](std::string* error) {
-    return openJournalDirectory(directory, error);
-  };
   return places;
 }
 
-struct RuleCase {
-  const char* name;
-  bool socket;  // whether a socket is bound at the daemon's place
-  std::function<void(const qztest::TempDir&)> make;
-  DefaultStoreKind kind;  // with journal support; without it the journal counts as absent
+// The "Message" of the newest message of the store `places` opens; "none" when none opens.
+std::string newestMessageAt(const DefaultStorePlaces& places) {
+  Handle store(openDefaultStoreAt(places));
+  if (!store) return "none";
+  std::uint64_t resume = 0;
+  Handle response(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 1, 0, -1));
+  vek_object* message = vek_next(response.get());
+  return message == nullptr ? "empty" : vek_get(message, "Message");
+}
+
+// Journal files made once, linked into each case's places: one with an entry, one without.
+class JournalFixtures {
+ public:
+  JournalFixtures() {
+    if (!journalSupported()) return;
+    problem_ = qztest::writeJournal(withEntry_, {{1797954397000000, {{"MESSAGE", "journal"}}}});
+    if (problem_.empty()) problem_ = qztest::writeJournal(empty_, {});
+  }
+  const std::string& problem() const { return problem_; }
+  // Links the journal with an entry (or the empty one) at `relative` in `temp`.
+  void place(const qztest::TempDir& temp, const std::string& relative,
+             bool withEntries = true) const {
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(temp.pathOf(relative)).parent_path());
+    fs::create_hard_link(withEntries ? withEntry_ : empty_, temp.pathOf(relative));
+  }
+
+ private:
+  qztest::TempDir temp_;
+  std::string withEntry_ = temp_.pathOf("entry.journal");
+  std::string empty_ = temp_.pathOf("empty.journal");
+  std::string problem_;
 };
 
-TEST(DefaultStoreRuleTest, TheJournalWhereTheMachineHasOneThenTheNativeStoreThenNone) {
+struct RuleCase {
+  const char* name;
+  std::function<void(const qztest::TempDir&, const JournalFixtures&)> make;
+  // What the rule picks, and so what the open reads, with journal support; without it the
+  // journal counts as absent. Every case but the first has a native store beside.
+  DefaultStoreKind kind;
+};
+
+TEST(DefaultStoreRuleTest, TheRuleCountsExactlyTheFilesTheJournalOpenReads) {
   using enum DefaultStoreKind;
-  auto nothing = [](const qztest::TempDir&) {};
-  auto native = [](const qztest::TempDir& t) { t.makeDirectory("log/vek"); };
+  if (journalSupported()) {
+    ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+  }
+  const JournalFixtures journals;
+  ASSERT_EQ(journals.problem(), "");
+  const std::string folder = std::string("log/journal/") + kMachine + "/";
+  auto withId = [](const qztest::TempDir& t) {
+    t.writeFile("etc/machine-id", std::string(kMachine) + "\n");
+  };
   const RuleCase cases[] = {
-      {"nothing", false, nothing, kNone},
-      {"the native store's directory", false, native, kNative},
-      {"the daemon's socket", true, nothing, kJournal},
-      {"the socket beside a native store", true, native, kJournal},
-      {"a journal file in a machine's folder", false,
-       [](const qztest::TempDir& t) {
-         t.writeFile("log/journal/0123456789abcdef0123456789abcdef/system.journal", "");
-         t.makeDirectory("log/vek");
+      {"nothing", nullptr, kNone},
+      {"the native store alone", [](auto&, auto&) {}, kNative},
+      {"a journal in this machine's folder",
+       [&](auto& t, auto& j) { withId(t), j.place(t, folder + "system.journal"); }, kJournal},
+      {"a journal in this machine's folder of the volatile directory",
+       [&](auto& t, auto& j) {
+         withId(t), j.place(t, std::string("run/journal/") + kMachine + "/system.journal");
        },
        kJournal},
-      {"a journal file in the second directory, directly", false,
-       [](const qztest::TempDir& t) { t.writeFile("run/journal/system.journal", ""); }, kJournal},
-      {"journal directories without journal files", false,
-       [](const qztest::TempDir& t) {
-         t.writeFile("log/journal/machine/system.journal~", "");
-         t.writeFile("log/journal/machine/deeper/system.journal", "");
-         t.makeDirectory("log/journal/machine/folder.journal");
-         t.makeDirectory("run/journal");
-         t.makeDirectory("log/vek");
+      {"a machine id without its line feed",
+       [&](auto& t, auto& j) {
+         t.writeFile("etc/machine-id", kMachine);
+         j.place(t, folder + "system@0001.journal");
+       },
+       kJournal},
+      {"only another machine's folder",
+       [&](auto& t, auto& j) {
+         withId(t), j.place(t, std::string("log/journal/") + kOtherMachine + "/system.journal");
        },
        kNative},
-      {"a socket path that is a plain file", false,
-       [](const qztest::TempDir& t) { t.writeFile("run/socket", ""); }, kNone},
-      {"a native store path that is a file", false,
-       [](const qztest::TempDir& t) { t.writeFile("log/vek", ""); }, kNone},
+      {"a journal directly in the journal directory",
+       [&](auto& t, auto& j) { withId(t), j.place(t, "log/journal/system.journal"); }, kNative},
+      {"a stray file that is no journal",
+       [&](auto& t, auto&) { withId(t), t.writeFile(folder + "system.journal", "no journal\n"); },
+       kNative},
+      {"a journal without entries",
+       [&](auto& t, auto& j) { withId(t), j.place(t, folder + "system.journal", false); }, kNative},
+      {"names that are no journal's",
+       [&](auto& t, auto& j) {
+         withId(t);
+         j.place(t, folder + "system.journal~");
+         j.place(t, folder + "deeper/system.journal");
+         t.makeDirectory(folder + "folder.journal");
+       },
+       kNative},
+      {"a link named as a journal",
+       [&](auto& t, auto& j) {
+         withId(t), j.place(t, "elsewhere/system.journal");
+         t.makeDirectory(folder);
+         std::filesystem::create_symlink(t.pathOf("elsewhere/system.journal"),
+                                         t.pathOf(folder + "system.journal"));
+       },
+       kNative},
+      {"no machine id", [&](auto& t, auto& j) { j.place(t, folder + "system.journal"); },
+       kNative},
+      {"an empty machine id",
+       [&](auto& t, auto& j) {
+         t.writeFile("etc/machine-id", "");
+         j.place(t, folder + "system.journal");
+       },
+       kNative},
+      {"a machine id that is no id",
+       [&](auto& t, auto& j) {
+         t.writeFile("etc/machine-id", "uninitialized\n");
+         j.place(t, folder + "system.journal");
+       },
+       kNative},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.name);
     qztest::TempDir temp;
-    c.make(temp);
-    std::optional<BoundSocket> socket;
-    if (c.socket) {
-      temp.makeDirectory("run");
-      socket.emplace(temp.pathOf("run/socket"));
-      ASSERT_TRUE(socket->bound());
+    if (c.make) {
+      ASSERT_TRUE(appendMessages(temp.pathOf("log/vek"), {{{"Message", "native"}}}));
+      c.make(temp, journals);
     }
     DefaultStoreKind expected = c.kind;
-    if (expected == kJournal && !journalSupported()) {
-      expected = std::filesystem::is_directory(temp.pathOf("log/vek")) ? kNative : kNone;
-    }
+    if (expected == kJournal && !journalSupported()) expected = kNative;
     EXPECT_EQ(chooseDefaultStore(placesIn(temp)), expected);
+    const char* read = expected == kJournal ? "journal" : expected == kNative ? "native" : "none";
+    EXPECT_EQ(newestMessageAt(placesIn(temp)), read);
   }
 }
 
@@ -167,9 +214,11 @@ TEST(DefaultStoreRuleTest, ThePickedStoreOpensOrTheOpenFailsWithoutFallingBack) 
   }
   if (journalSupported()) {
     ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
-    temp.makeDirectory("log/journal");
-    ASSERT_EQ(qztest::writeJournal(temp.pathOf("log/journal/system.journal"),
-                                   {{1797954397000000, {{"NAME", "journal"}}}}),
+    temp.writeFile("etc/machine-id", std::string(kMachine) + "\n");
+    temp.makeDirectory(std::string("log/journal/") + kMachine);
+    ASSERT_EQ(qztest::writeJournal(
+                  temp.pathOf(std::string("log/journal/") + kMachine + "/system.journal"),
+                  {{1797954397000000, {{"NAME", "journal"}}}}),
               "");
     Handle store(openDefaultStoreAt(placesIn(temp), &error));
     ASSERT_TRUE(store) << error;
@@ -179,7 +228,7 @@ TEST(DefaultStoreRuleTest, ThePickedStoreOpensOrTheOpenFailsWithoutFallingBack) 
 
     // The journal, once picked, is not replaced by the native store when it fails to open.
     DefaultStorePlaces failing = placesIn(temp);
-    failing.openJournal = [](std::string* why) -> vek_object* {
+    failing.openJournal = [](std::vector<journal::FileSummary>, std::string* why) -> vek_object* {
       *why = "no journal for this test";
       return nullptr;
     };

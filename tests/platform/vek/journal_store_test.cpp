@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -261,6 +264,110 @@ TEST_F(JournalStoreTest, EntriesOfInterleavedFilesComeInTimeOrder) {
   Handle store = open();
   EXPECT_EQ(numbersOf(messagesOf(store.get(), nullptr, 500)), descending(1199, 0));
   EXPECT_EQ(numbersOf(messagesOf(store.get(), nullptr, 7)), descending(1199, 0));
+}
+
+// Entries numbered from `first`, each at the time `timeOf` gives for its number; with or
+// without MESSAGE.
+std::vector<JournalEntry> entriesAt(int first, int count, std::function<std::uint64_t(int)> timeOf,
+                                    bool withMessage = true) {
+  std::vector<JournalEntry> entries;
+  for (int n = first; n < first + count; ++n) {
+    JournalEntry entry{timeOf(n), {{"N", std::to_string(n)}}};
+    if (withMessage) entry.fields.emplace_back("MESSAGE", "message " + std::to_string(n));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// Each entry's number and time, in the order a walk in batches of `batch` gives them; the
+// walk is cut off past `most` entries, so one that never ends fails instead of hanging.
+struct Walked {
+  std::vector<int> numbers;
+  std::vector<std::uint64_t> times;
+  bool ended = false;
+};
+Walked walk(vek_object* store, std::uint64_t batch, std::size_t most) {
+  Walked walked;
+  std::uint64_t resume = VEK_START_NEWEST;
+  while (Handle response{vek_match(store, nullptr, &resume, resume, batch, 0, -1)}) {
+    while (vek_object* message = vek_next(response.get())) {
+      walked.numbers.push_back(std::stoi(vek_get(message, "N")));
+      walked.times.push_back(std::stoull(vek_get(message, "Time")) * kSecond +
+                             std::stoull(vek_get(message, "TimeNanoSec")) / 1000);
+    }
+    if (walked.numbers.size() > most) return walked;
+  }
+  walked.ended = true;
+  return walked;
+}
+
+struct TieCase {
+  const char* name;
+  // Files, each written from its entries: name, first number, count, time of a number.
+  struct File {
+    const char* name;
+    int first;
+    int count;
+    std::function<std::uint64_t(int)> timeOf;
+  };
+  std::vector<File> files;
+  bool withMessage = true;
+};
+
+TEST_F(JournalStoreTest, TiedTimesWithinAndAcrossFilesGiveEveryEntryOnceInEveryBatchSize) {
+  auto same = [](int) { return kStart; };
+  auto pairs = [](int n) { return kStart + static_cast<std::uint64_t>(n / 2) * kSecond; };
+  const TieCase cases[] = {
+      {"two files of one timestamp", {{"a.journal", 0, 700, same}, {"b.journal", 700, 700, same}}},
+      {"two larger files of one timestamp, without MESSAGE",
+       {{"a.journal", 0, 1100, same}, {"b.journal", 1100, 1100, same}},
+       false},
+      {"two files sharing one microsecond, a third between them",
+       {{"a.journal", 0, 3, [](int n) { return kStart + (n == 2 ? 5 : n); }},
+        {"b.journal", 3, 3, [](int n) { return kStart + (n == 5 ? 5 : n); }},
+        {"c.journal", 6, 4, [](int n) { return kStart + 2 + (n - 6); }}}},
+      {"ties within each file, interleaved across files",
+       {{"a.journal", 0, 600, pairs}, {"b.journal", 600, 600, [](int n) {
+          return kStart + static_cast<std::uint64_t>((n - 600) / 3) * kSecond;
+        }}}},
+  };
+  for (const TieCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(directory_);
+    temp_.makeDirectory("journal");
+    std::multiset<int> all;
+    std::map<int, std::pair<std::size_t, int>> fileOf;  // number: file, place in it
+    for (std::size_t f = 0; f < c.files.size(); ++f) {
+      const TieCase::File& file = c.files[f];
+      write(file.name, entriesAt(file.first, file.count, file.timeOf, c.withMessage));
+      for (int n = file.first; n < file.first + file.count; ++n) {
+        all.insert(n);
+        fileOf[n] = {f, n};
+      }
+    }
+    Handle store = open();
+    std::vector<int> firstOrder;
+    for (std::uint64_t batch : {1, 2, 500}) {
+      SCOPED_TRACE("batches of " + std::to_string(batch));
+      const Walked walked = walk(store.get(), batch, 2 * all.size());
+      ASSERT_TRUE(walked.ended) << "the walk never reached the oldest entry";
+      EXPECT_EQ(std::multiset<int>(walked.numbers.begin(), walked.numbers.end()), all)
+          << "every entry exactly once";
+      EXPECT_TRUE(std::is_sorted(walked.times.rbegin(), walked.times.rend()))
+          << "the walk always moves older";
+      // Within a file, the file's own order, newest first.
+      std::map<std::size_t, int> lastOfFile;
+      for (int n : walked.numbers) {
+        auto [seen, fresh] = lastOfFile.emplace(fileOf[n].first, n);
+        if (!fresh) {
+          EXPECT_LT(n, seen->second);
+          seen->second = n;
+        }
+      }
+      if (firstOrder.empty()) firstOrder = walked.numbers;
+      EXPECT_EQ(walked.numbers, firstOrder) << "one order, whatever the batch size";
+    }
+  }
 }
 
 TEST_F(JournalStoreTest, PositionsBelongToTheStoreThatGaveThem) {

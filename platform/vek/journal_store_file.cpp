@@ -1,0 +1,92 @@
+// The steps of one journal file's walk, each through the journal library.
+#include "platform/vek/journal_store_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vek::journal {
+
+void FileWalk::close() {
+  if (journal_ != nullptr) sd_journal_close(journal_);
+  journal_ = nullptr;
+  applied_ = Filter{};
+}
+
+int FileWalk::applyFilter(const Filter& filter) {
+  if (filter == applied_) return 0;
+  sd_journal_flush_matches(journal_);
+  applied_ = Filter{};
+  if (filter.kind != Filter::Kind::kMatches) return 0;
+  bool first = true;
+  for (const std::vector<std::string>& conjunction : filter.conjunctions) {
+    // Where the library refuses a match nothing narrows the file; the queries' own check
+    // still decides.
+    if (!first && sd_journal_add_disjunction(journal_) < 0) {
+      sd_journal_flush_matches(journal_);
+      return 0;
+    }
+    first = false;
+    for (const std::string& match : conjunction) {
+      if (sd_journal_add_match(journal_, match.data(), match.size()) < 0) {
+        sd_journal_flush_matches(journal_);
+        return 0;
+      }
+    }
+  }
+  applied_ = filter;
+  return 0;
+}
+
+int FileWalk::ensureOpen(const Filter& filter) {
+  if (journal_ == nullptr) {
+    if (summary_.error != 0) return -summary_.error;
+    const char* paths[] = {summary_.path.c_str(), nullptr};
+    const int r = sd_journal_open_files(&journal_, paths, 0);
+    if (r < 0) {
+      journal_ = nullptr;
+      return r;
+    }
+    // Values come back whole, however long.
+    sd_journal_set_data_threshold(journal_, 0);
+  }
+  return applyFilter(filter);
+}
+
+int FileWalk::settle(int step) {
+  if (step < 0) return step;
+  if (step == 0) {
+    markDone();
+    return 0;
+  }
+  // An entry without a readable timestamp sorts as the oldest possible.
+  std::uint64_t usec = 0;
+  realtime_ = sd_journal_get_realtime_usec(journal_, &usec) >= 0 ? usec : 0;
+  state_ = State::kAtEntry;
+  return 0;
+}
+
+int FileWalk::startAtNewest(const Filter& filter) {
+  if (const int r = ensureOpen(filter); r < 0) return r;
+  if (const int r = sd_journal_seek_tail(journal_); r < 0) return r;
+  return settle(sd_journal_previous(journal_));
+}
+
+int FileWalk::resumeAt(const std::string& cursor, const Filter& filter) {
+  if (const int r = ensureOpen(filter); r < 0) return r;
+  if (const int r = sd_journal_seek_cursor(journal_, cursor.c_str()); r < 0) return r;
+  // After a seek to a cursor the first step back lands on the cursor's own entry when it
+  // passes the filter, else on the nearest older one that does.
+  return settle(sd_journal_previous(journal_));
+}
+
+int FileWalk::stepOlder() { return settle(sd_journal_previous(journal_)); }
+
+std::string FileWalk::cursor() const {
+  char* text = nullptr;
+  if (sd_journal_get_cursor(journal_, &text) < 0 || text == nullptr) return "";
+  std::string cursor(text);
+  std::free(text);
+  return cursor;
+}
+
+}  // namespace vek::journal

@@ -1,0 +1,146 @@
+// The journal files of a set of folders, each checked by its header: open without following
+// a final link and without blocking, a regular file, the journal's signature.
+#include "platform/vek/journal_store_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/system/file_descriptor.h"
+#include "platform/system/positioned_read.h"
+
+namespace vek::journal {
+namespace {
+
+constexpr std::string_view kSignature = "LPKSHHRH";
+constexpr std::string_view kSuffix = ".journal";
+// Header fields, little-endian, at fixed offsets of the journal file format.
+constexpr std::size_t kHeaderSizeOffset = 88;
+constexpr std::size_t kEntryCountOffset = 152;
+constexpr std::size_t kTailRealtimeOffset = 192;
+constexpr std::size_t kHeaderBytes = 208;
+constexpr std::size_t kIdLength = 32;
+
+std::uint64_t littleEndian64(const unsigned char* bytes) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+bool isHexId(std::string_view text) {
+  if (text.size() != kIdLength) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+enum class Verdict { kJournal, kNotOurs, kUnreadable };
+
+// Reads the header of `path` into `summary`. kNotOurs: missing, not readable by this user,
+// no regular file, no journal; kUnreadable: it might be one, but opening or reading failed.
+Verdict readSummary(const std::string& path, FileSummary& summary) {
+  summary.path = path;
+  platform::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == ELOOP) {
+      return Verdict::kNotOurs;
+    }
+    summary.error = errno;
+    return Verdict::kUnreadable;
+  }
+  struct stat status {};
+  if (fstat(fd.get(), &status) != 0) {
+    summary.error = errno;
+    return Verdict::kUnreadable;
+  }
+  if (!S_ISREG(status.st_mode)) return Verdict::kNotOurs;
+  unsigned char header[kHeaderBytes];
+  const std::optional<std::size_t> read = platform::readAt(fd.get(), header, sizeof header, 0);
+  if (!read) {
+    summary.error = errno;
+    return Verdict::kUnreadable;
+  }
+  if (*read < sizeof header || std::memcmp(header, kSignature.data(), kSignature.size()) != 0 ||
+      littleEndian64(header + kHeaderSizeOffset) < kHeaderBytes) {
+    return Verdict::kNotOurs;
+  }
+  summary.entries = littleEndian64(header + kEntryCountOffset);
+  summary.tailRealtime = littleEndian64(header + kTailRealtimeOffset);
+  return Verdict::kJournal;
+}
+
+void addFilesOf(const std::string& folder, std::vector<FileSummary>& files) {
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) continue;
+    FileSummary summary;
+    switch (readSummary(folder + "/" + std::string(name), summary)) {
+      case Verdict::kJournal:
+        if (summary.entries > 0) files.push_back(std::move(summary));
+        break;
+      case Verdict::kUnreadable:
+        summary.tailRealtime = UINT64_MAX;
+        files.push_back(std::move(summary));
+        break;
+      case Verdict::kNotOurs:
+        break;
+    }
+  }
+  closedir(directory);
+}
+
+}  // namespace
+
+std::string machineIdFrom(const std::string& file) {
+  platform::FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return "";
+  char bytes[kIdLength + 2];
+  const std::optional<std::size_t> read = platform::readAt(fd.get(), bytes, sizeof bytes, 0);
+  if (!read) return "";
+  std::string_view text(bytes, *read);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  return isHexId(text) ? std::string(text) : "";
+}
+
+std::vector<FileSummary> journalFilesIn(const std::vector<std::string>& folders) {
+  std::vector<FileSummary> files;
+  for (const std::string& folder : folders) addFilesOf(folder, files);
+  return files;
+}
+
+std::vector<std::string> machineFolders(const std::vector<std::string>& directories,
+                                        const std::string& machineId) {
+  std::vector<std::string> folders;
+  if (machineId.empty()) return folders;
+  for (const std::string& directory : directories) folders.push_back(directory + "/" + machineId);
+  return folders;
+}
+
+std::vector<FileSummary> machineJournalFiles(const std::vector<std::string>& directories,
+                                             const std::string& machineIdFile) {
+  return journalFilesIn(machineFolders(directories, machineIdFrom(machineIdFile)));
+}
+
+std::vector<std::string> directoryAndMachineFolders(const std::string& directory) {
+  std::vector<std::string> folders{directory};
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return folders;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name(entry->d_name);
+    if (!isHexId(name)) continue;
+    const std::string folder = directory + "/" + std::string(name);
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) folders.push_back(folder);
+  }
+  closedir(listing);
+  return folders;
+}
+
+}  // namespace vek::journal
