@@ -1,10 +1,16 @@
-// The version line, from the project's name and version as the build configures them.
+// The version line, from the project's name and version as the build configures them and
+// the source tree's git description as the build finds it.
 #include "platform/options/version_line.h"
+
+#include "build_version.h"
 
 namespace qz::cli {
 
 std::string versionLine(std::string_view programName) {
-  return std::string(programName) + " (" QZ_PROJECT_NAME ") " QZ_PROJECT_VERSION "\n";
+  std::string line = std::string(programName) + " (" QZ_PROJECT_NAME ") " QZ_PROJECT_VERSION;
+  const std::string_view description = QZ_GIT_DESCRIPTION;
+  if (!description.empty()) line += " (git " + std::string(description) + ")";
+  return line + "\n";
 }
 
 }  // namespace qz::cli

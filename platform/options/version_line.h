@@ -1,7 +1,8 @@
 // The one line --version prints, the same way for every program: its name, the project and
 // the version the build was made from.
 //
-//   vek-query (qzlogs) 0.1
+//   vek-query (qzlogs) 0.1 (git 1b4afd6)    built from a git checkout
+//   vek-query (qzlogs) 0.1                  built from a tarball
 #pragma once
 
 #include <string>

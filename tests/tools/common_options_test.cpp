@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_version.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +16,10 @@ using qztest::runTool;
 using qztest::ToolRun;
 
 const char* const kPrograms[] = {"qzreport", "vek-log", "vek-query"};
+
+// " (git v0.1-3-gc894a73)" in a build from a checkout; nothing in one from a tarball.
+const std::string kGitPart =
+    std::string(QZ_GIT_DESCRIPTION).empty() ? "" : " (git " QZ_GIT_DESCRIPTION ")";
 
 TEST(CommonOptionsTest, HelpAndVersionGoToStandardOutput) {
   qztest::TempDir temp;
@@ -30,8 +35,7 @@ TEST(CommonOptionsTest, HelpAndVersionGoToStandardOutput) {
     }
     const ToolRun version = runTool(temp, program, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with(program + " (qzlogs) " QZ_PROJECT_VERSION)) << version.out;
-    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
+    EXPECT_EQ(version.out, program + " (qzlogs) " QZ_PROJECT_VERSION + kGitPart + "\n");
     EXPECT_EQ(version.err, "");
   }
 }
