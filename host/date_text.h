@@ -8,15 +8,11 @@
 #include <string>
 
 #include "platform/qzsupport/date.h"
+#include "platform/text/civil_calendar.h"
 
 namespace qz {
 
-struct UtcDateTime {
-  std::int64_t year;  // proleptic Gregorian; 0 is 1 BC
-  unsigned month, day, hour, minute, second;
-
-  friend bool operator==(const UtcDateTime&, const UtcDateTime&) = default;
-};
+using UtcDateTime = platform::CivilTime;
 
 // Nothing for a date that is not finite or lies beyond about three billion years.
 std::optional<UtcDateTime> utcDateTimeOf(Date date);
