@@ -1,7 +1,9 @@
-// Buffered writes to a descriptor, and the write-then-rename of a report file.
+// Buffered writes to a descriptor, the write-then-rename of a report file, and the write in
+// place of a device or pipe.
 #include "host/report_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,15 +22,6 @@ std::string reason(const std::string& path, int error) {
   return reportWriteError(quoted(path), error);
 }
 
-// The temporary file's name: hidden, beside the target, so the rename stays in one file
-// system.
-std::string temporaryPattern(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return directory + "." + name + ".XXXXXX";
-}
-
 // The mode an ordinary new file gets: mkstemp makes it 0600 whatever the umask says.
 mode_t ordinaryFileMode() {
   const mode_t mask = umask(0);
@@ -41,7 +34,7 @@ mode_t ordinaryFileMode() {
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string pattern)
-      : name_(std::move(pattern)), fd_(mkstemp(name_.data())), created_(fd_ >= 0) {}
+      : name_(std::move(pattern)), fd_(mkostemp(name_.data(), O_CLOEXEC)), created_(fd_ >= 0) {}
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
     if (created_ && !kept_) unlink(name_.c_str());
@@ -68,7 +61,74 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
+// Renders to `fd` and flushes; the errno of the first failure, else 0.
+int renderTo(int fd, const std::string& destination, const ReportWriter& render) {
+  DescriptorOutputStream out(fd, destination);
+  render(out);
+  return out.flush() ? 0 : out.firstErrno();
+}
+
+// The replaced file's owner (when we may give files away) and mode, set-ID bits left out: a
+// report is data, and a set-ID bit carried over to new contents could grant what its owner
+// never meant to.
+int keepAttributes(int fd, const struct stat& replaced) {
+  if (geteuid() == 0 && fchown(fd, replaced.st_uid, replaced.st_gid) != 0) return errno;
+  if (fchmod(fd, replaced.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) return errno;
+  return 0;
+}
+
+std::optional<std::string> replaceFile(const OutputTarget& target, const ReportWriter& render) {
+  TemporaryFile temporary(temporaryPattern(target.path));
+  if (!temporary.opened()) return reason(target.shownName, errno);
+
+  int error = renderTo(temporary.fd(), quoted(target.shownName), render);
+  if (error == 0) {
+    if (target.replaced) {
+      error = keepAttributes(temporary.fd(), *target.replaced);
+    } else if (fchmod(temporary.fd(), ordinaryFileMode()) != 0) {
+      error = errno;
+    }
+  }
+  if (error == 0 && fsync(temporary.fd()) != 0) error = errno;
+  const int closeError = temporary.close();
+  if (error == 0) error = closeError;
+  if (error == 0 && rename(temporary.name().c_str(), target.path.c_str()) != 0) error = errno;
+  if (error != 0) return reason(target.shownName, error);
+  temporary.keep();
+  return std::nullopt;
+}
+
+std::optional<std::string> writeInPlace(const OutputTarget& target, const ReportWriter& render) {
+  // Not through a link planted since the name was resolved.
+  const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return reason(target.shownName, errno);
+  int error = renderTo(fd, quoted(target.shownName), render);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return reason(target.shownName, error);
+  return std::nullopt;
+}
+
+std::optional<std::string> writeToDescriptor(OutputTarget& target, const ReportWriter& render) {
+  const std::string destination =
+      target.shownName == "-" ? "standard output" : quoted(target.shownName);
+  int error = renderTo(target.fd, destination, render);
+  if (close(target.fd) != 0 && error == 0) error = errno;
+  target.fd = -1;
+  if (error != 0) return reportWriteError(destination, error);
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string temporaryPattern(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  constexpr std::size_t kAround =
+      std::char_traits<char>::length(".") + std::char_traits<char>::length(".XXXXXX");
+  if (name.size() + kAround > NAME_MAX) name.resize(NAME_MAX - kAround);
+  return directory + "." + name + ".XXXXXX";
+}
 
 std::optional<std::string> writeToStandardOutput(const ReportWriter& render) {
   DescriptorOutputStream out(STDOUT_FILENO, "standard output");
@@ -77,48 +137,16 @@ std::optional<std::string> writeToStandardOutput(const ReportWriter& render) {
   return out.error();
 }
 
-std::optional<std::string> replaceFileAtomically(const std::string& path,
-                                                 const ReportWriter& render) {
-  if (path.empty() || path.back() == '/') return reason(path, EISDIR);
-  TemporaryFile temporary(temporaryPattern(path));
-  if (!temporary.opened()) return reason(path, errno);
-
-  DescriptorOutputStream out(temporary.fd(), quoted(path));
-  render(out);
-  int error = out.flush() ? 0 : out.firstErrno();
-  if (error == 0 && fchmod(temporary.fd(), ordinaryFileMode()) != 0) error = errno;
-  if (error == 0 && fsync(temporary.fd()) != 0) error = errno;
-  const int closeError = temporary.close();
-  if (error == 0) error = closeError;
-  if (error == 0 && rename(temporary.name().c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) return reason(path, error);
-  temporary.keep();
-  return std::nullopt;
-}
-
-std::optional<std::string> writeReportFile(const std::string& path, const ReportWriter& render) {
-  struct stat link {};
-  if (lstat(path.c_str(), &link) != 0 || S_ISREG(link.st_mode)) {
-    return replaceFileAtomically(path, render);
+std::optional<std::string> writeReportTo(OutputTarget& target, const ReportWriter& render) {
+  switch (target.kind) {
+    case OutputTarget::Kind::kDescriptor:
+      return writeToDescriptor(target, render);
+    case OutputTarget::Kind::kWriteInPlace:
+      return writeInPlace(target, render);
+    case OutputTarget::Kind::kReplace:
+      break;
   }
-  struct stat target {};
-  if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return reason(path, EISDIR);
-  if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
-    // Replace the file the link leads to, beside it, and keep the link itself.
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return reason(path, errno);
-    const std::string resolvedPath(resolved);
-    free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
-    return replaceFileAtomically(resolvedPath, render);
-  }
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return reason(path, errno);
-  DescriptorOutputStream out(fd, quoted(path));
-  render(out);
-  int error = out.flush() ? 0 : out.firstErrno();
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return reason(path, error);
-  return std::nullopt;
+  return replaceFile(target, render);
 }
 
 }  // namespace qz

@@ -1,7 +1,7 @@
-// Where the report goes: standard output, or a file that is replaced only once the whole
-// report is written (a temporary file beside it, renamed over it), so that a failure never
-// leaves a half-written report behind. The report is written as it is rendered, through a
-// fixed buffer, never held whole.
+// Where the report goes: standard output, a descriptor, a file that is replaced only once the
+// whole report is written (a temporary file beside it, renamed over it) so that a failure
+// never leaves a half-written report behind, or a device or pipe written to where it stands.
+// The report is written as it is rendered, through a fixed buffer, never held whole.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/output_stream.h"
+#include "host/output_target.h"
 
 namespace qz {
 
@@ -17,12 +18,12 @@ using ReportWriter = std::function<void(OutputStream&)>;
 
 // Nothing on success, else a one-line reason.
 std::optional<std::string> writeToStandardOutput(const ReportWriter& render);
-std::optional<std::string> replaceFileAtomically(const std::string& path,
-                                                 const ReportWriter& render);
 
-// The report at `path`: a regular file (or a new one) is replaced atomically; a symbolic
-// link to one has its target replaced and stays a link; anything else that exists there (a
-// terminal, a pipe, /dev/stdout, /dev/null) is written to directly, never replaced.
-std::optional<std::string> writeReportFile(const std::string& path, const ReportWriter& render);
+// Writes to a target of resolveOutputTarget; a descriptor target's descriptor is closed.
+std::optional<std::string> writeReportTo(OutputTarget& target, const ReportWriter& render);
+
+// The hidden temporary name beside `path` that a replacement is written to first, pattern
+// letters included: ".NAME.XXXXXX", with NAME cut so that the whole stays within NAME_MAX.
+std::string temporaryPattern(const std::string& path);
 
 }  // namespace qz

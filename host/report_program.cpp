@@ -60,6 +60,15 @@ void renderReport(const Dictionary& report, ReportFormat format, OutputStream& o
 }
 
 int runWithOptions(const CommandLineOptions& options) {
+  // Decided first, so that a refused output name costs no update, and so that a descriptor
+  // named is one this process was given, never one the module opened.
+  std::optional<OutputTarget> target;
+  if (options.outputPath) {
+    auto resolved = resolveOutputTarget(*options.outputPath);
+    if (const std::string* refused = std::get_if<std::string>(&resolved)) return fail(*refused);
+    target = std::move(std::get<OutputTarget>(resolved));
+  }
+
   std::string error;
   const std::optional<std::string> pluginPath = pluginPathFor(options, error);
   if (!pluginPath) return fail(error);
@@ -87,8 +96,7 @@ int runWithOptions(const CommandLineOptions& options) {
   };
   std::optional<std::string> writeError;
   try {
-    writeError = options.outputPath ? writeReportFile(*options.outputPath, render)
-                                    : writeToStandardOutput(render);
+    writeError = target ? writeReportTo(*target, render) : writeToStandardOutput(render);
   } catch (const std::exception& e) {
     return fail(std::string("cannot write the report: ") + e.what());
   }

@@ -1,6 +1,8 @@
 // The built qzreport against the built module, in both formats, and its failures: each a
 // single line on standard error, a nonzero status and no report left behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,7 +65,8 @@ void expectJsonReport(const std::string& text) {
 std::string withoutPlatformLogLines(const std::string& standardError) {
   const std::string logLine = "vek_open_path(NULL, 0) failed\n";
   std::string rest = standardError;
-  for (std::size_t at; (at = rest.find(logLine)) != std::string::npos;) rest.erase(at, logLine.size());
+  for (std::size_t at; (at = rest.find(logLine)) != std::string::npos;)
+    rest.erase(at, logLine.size());
   return rest;
 }
 
@@ -127,6 +130,116 @@ TEST(QzreportTest, AnOutputPathThatIsNoFileIsWrittenToNotReplaced) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"sink"});
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// `qzreport --output /dev/stdout >> combined.log` appends: the descriptor the shell opened is
+// written to, never the file behind it replaced.
+TEST(QzreportTest, AStandardOutputNameWritesThroughTheDescriptorItself) {
+  qztest::TempDir dir;
+  const std::string ownLink = dir.pathOf("to-stdout");
+  fs::create_symlink("/dev/stdout", ownLink);
+  for (const std::string& name :
+       {std::string("-"), std::string("/dev/stdout"), std::string("/dev/fd/1"),
+        std::string("/proc/self/fd/1"), ownLink}) {
+    SCOPED_TRACE(name);
+    const std::string combined = dir.writeFile("combined.log", "earlier lines\n");
+    ASSERT_EQ(chmod(combined.c_str(), 0600), 0);
+    const struct stat before = statOf(combined);
+    qztest::ChildSetup setup;
+    setup.appendStandardOutputTo = combined;
+    const ChildResult result =
+        qztest::runChild(kQzreport, {"--format", "json", "--output", name}, setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::string text = readFile(combined);
+    ASSERT_TRUE(text.starts_with("earlier lines\n")) << text.substr(0, 200);
+    expectJsonReport(text.substr(std::string("earlier lines\n").size()));
+    const struct stat after = statOf(combined);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600U);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"combined.log", "to-stdout"}));
+  }
+}
+
+// The protected-links rule at the output path: in a directory others may write to, a link is
+// followed only when it is the running user's or the directory owner's. Needs root, to make
+// links and directories of other users.
+TEST(QzreportTest, ALinkAtTheOutputPathIsFollowedOnlyUnderTheProtectedLinksRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* name;
+    uid_t directoryOwner;
+    mode_t directoryMode;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a shared sticky directory", 0, 01777, kOther, false},
+      {"another user's link in a group-writable directory", 0, 0775, kOther, false},
+      {"our own link in a shared sticky directory", 0, 01777, 0, true},
+      {"the directory owner's link in the owner's open directory", kOther, 0777, kOther, true},
+      {"another user's link where only the owner writes", 0, 0755, kOther, true},
+  };
+  const std::string secretText = "root only\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::TempDir dir;
+    const std::string secret = dir.writeFile("private/secret", secretText);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string shared = dir.makeDirectory("pub");
+    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, 0), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+    const std::string link = shared + "/report.json";
+    fs::create_symlink(secret, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, 0), 0);
+
+    const ChildResult result = runQzreport({"--format", "json", "--output", link});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(statOf(secret).st_mode & 07777, 0600U);
+    EXPECT_EQ(namesIn(shared), std::vector<std::string>{"report.json"});
+    EXPECT_EQ(namesIn(dir.pathOf("private")), std::vector<std::string>{"secret"});
+    if (c.followed) {
+      EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+      expectJsonReport(readFile(secret));
+    } else {
+      expectOneErrorLine(result, "refusing to write report to '" + link + "'");
+      EXPECT_EQ(readFile(secret), secretText);
+    }
+  }
+}
+
+TEST(QzreportTest, AReplacedFileKeepsItsModeAndWhenRunByRootItsOwner) {
+  qztest::TempDir dir;
+  const std::string path = dir.writeFile("report.json", "an older report");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  const ChildResult result = runQzreport({"--format", "json", "--output", path});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(readFile(path));
+  const struct stat after = statOf(path);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 65534U);
+    EXPECT_EQ(after.st_gid, 65534U);
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.json"});
+}
+
+TEST(QzreportTest, AnOutputNameOfTwoHundredFiftyBytesIsWritten) {
+  qztest::TempDir dir;
+  const std::string name = std::string(245, 'r') + ".json";
+  const ChildResult result = runQzreport({"--format", "json", "--output", dir.pathOf(name)});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(readFile(dir.pathOf(name)));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
 }
 
 TEST(QzreportTest, HelpGoesToStandardOutput) {

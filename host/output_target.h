@@ -1,0 +1,48 @@
+// What the name given to --output stands for, decided before anything is written:
+//
+// - a descriptor of this process: "-" and "/dev/stdout" (standard output), "/dev/stderr",
+//   "/dev/fd/N", "/proc/self/fd/N": written to through that very descriptor, so that
+//   `--output /dev/stdout >> log` appends as the shell arranged;
+// - a regular file, or a name where nothing is yet: replaced whole (a temporary file beside
+//   it, renamed over it), the replaced file's mode kept;
+// - anything else that exists (a terminal, a pipe, a device): written to where it stands.
+//
+// Symbolic links at the name are followed one by one, each only where the protected-links
+// rule allows: in a directory that others than its owner may write to, a link is followed
+// only when it belongs to the running user or to the directory's owner. A link it forbids is
+// refused, and nothing is written.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace qz {
+
+struct OutputTarget {
+  enum class Kind {
+    kDescriptor,    // `fd`, a duplicate of the named descriptor, ours to close
+    kReplace,       // `path`, replaced whole; `replaced` holds the file there, if any
+    kWriteInPlace,  // `path`, opened and written to
+  };
+  Kind kind = Kind::kReplace;
+  int fd = -1;
+  std::string path;
+  std::optional<struct stat> replaced;
+  std::string shownName;  // the name as the user gave it, for error lines
+};
+
+// The target `name` stands for, or a one-line reason to refuse it.
+std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& name);
+
+// The descriptor a name of this process's descriptors stands for ("-", "/dev/stdout",
+// "/dev/fd/3", ...), if it is one.
+std::optional<int> descriptorNamed(const std::string& name);
+
+// The protected-links rule: may `user` follow `link`, which stands in `directory`?
+bool mayFollowLink(const struct stat& link, const struct stat& directory, uid_t user);
+
+}  // namespace qz
