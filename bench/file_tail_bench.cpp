@@ -124,9 +124,9 @@ class CountingFileSystem : public platform::FileSystem {
       const std::string& path) const override {
     return real_.attributesOfResolvedPath(path);
   }
-  std::optional<std::string> readFromOffset(const std::string& path,
-                                            std::uint64_t offset) const override {
-    std::optional<std::string> bytes = real_.readFromOffset(path, offset);
+  std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
+                                            std::uint64_t maxBytes) const override {
+    std::optional<std::string> bytes = real_.readFromOffset(path, offset, maxBytes);
     if (bytes) bytesRead += bytes->size();
     return bytes;
   }

@@ -24,11 +24,18 @@ std::uint64_t tailOffset(std::uint64_t size, std::uint32_t maxSize) {
   return isCut(size, maxSize) ? size - maxSize : 0;
 }
 
+// The most bytes the tail may hold: the limit, whatever the file grew by since its size was
+// taken, so the tail is the one that size and date describe and memory stays bounded.
+std::uint64_t tailBound(std::uint32_t maxSize) {
+  return maxSize == 0 ? platform::kToTheEnd : maxSize;
+}
+
 // The text of the tail, nothing when it cannot be read. The bytes are gone once their text
 // is made, so the two are never held beside the item's copy of the text.
 std::optional<Text> tailContents(const platform::FileSystem& files, const std::string& path,
                                  std::uint64_t size, std::uint32_t maxSize) {
-  const std::optional<std::string> tail = files.readFromOffset(path, tailOffset(size, maxSize));
+  const std::optional<std::string> tail =
+      files.readFromOffset(path, tailOffset(size, maxSize), tailBound(maxSize));
   if (!tail) return std::nullopt;
   return tailText(*tail, isCut(size, maxSize));
 }
@@ -52,7 +59,7 @@ std::optional<LogItem> fileTailItem(const platform::FileSystem& files, const Tex
   if (!attributes) {
     // Without a size the item ends before "size" and its contents are dropped, so the file
     // is only opened and checked, not read: memory stays bounded whatever its size.
-    if (!files.readFromOffset(standard, kPastAnyEnd)) return std::nullopt;
+    if (!files.readFromOffset(standard, kPastAnyEnd, 0)) return std::nullopt;
     return buildLogItem(LogItemKind::kFile, std::move(values));
   }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "platform/qzsupport/date.h"
 
 namespace platform {
+
+// A read bound that no file reaches: read to the end.
+inline constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
 
 struct FileAttributes {
   std::uint64_t size = 0;
@@ -29,13 +33,13 @@ class FileSystem {
   // is resolved; nothing when they cannot be read.
   virtual std::optional<FileAttributes> attributesOfResolvedPath(const std::string& path) const = 0;
 
-  // Every byte from `offset` to the end the file has when it is opened (bytes appended
-  // during the read are not followed, so the read always ends); no bytes when `offset` lies
-  // at or past that end. Nothing when the path cannot be opened for reading, is not a
-  // regular file (a directory, FIFO, device or socket), or positioning or reading fails.
-  // The open never blocks.
-  virtual std::optional<std::string> readFromOffset(const std::string& path,
-                                                    std::uint64_t offset) const = 0;
+  // At most `maxBytes` bytes from `offset`, fewer where the end the file has when it is
+  // opened comes first (bytes appended during the read are not followed, so the read always
+  // ends); no bytes when `offset` lies at or past that end. kToTheEnd reads to that end.
+  // Nothing when the path cannot be opened for reading, is not a regular file (a directory,
+  // FIFO, device or socket), or positioning or reading fails. The open never blocks.
+  virtual std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
+                                                    std::uint64_t maxBytes) const = 0;
 
   // Names of the entries directly inside a directory, in the order the system lists them,
   // without "." and ".."; nothing when the directory cannot be listed.

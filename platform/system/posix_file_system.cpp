@@ -1,6 +1,6 @@
 // POSIX file access: stat for attributes, a non-blocking open checked with fstat so that
-// only regular files are ever read, pread from the requested offset to the end the file
-// has when it is opened.
+// only regular files are ever read, pread from the requested offset up to the bound or the
+// end the file has when it is opened, whichever comes first.
 #include "platform/system/posix_file_system.h"
 
 #include <dirent.h>
@@ -62,7 +62,8 @@ std::optional<FileAttributes> PosixFileSystem::attributesOfResolvedPath(
 }
 
 std::optional<std::string> PosixFileSystem::readFromOffset(const std::string& path,
-                                                           std::uint64_t offset) const {
+                                                           std::uint64_t offset,
+                                                           std::uint64_t maxBytes) const {
   if (!isPassablePath(path)) return std::nullopt;
   const std::string where = hostPath(path);
   // Look before opening, so that a device is never opened at all (opening one can have
@@ -74,10 +75,11 @@ std::optional<std::string> PosixFileSystem::readFromOffset(const std::string& pa
   if (fd.get() < 0) return std::nullopt;
   if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
-  // The end is the one the file has now: a file that keeps growing while it is read cannot
-  // make the read endless, and the buffer is sized once.
-  const auto end = static_cast<std::uint64_t>(info.st_size);
-  if (offset >= end) return std::string();
+  // The end is the one the file has now, or the bound where that comes first: a file that
+  // keeps growing while it is read cannot make the read endless, and the buffer is sized once.
+  const auto fileEnd = static_cast<std::uint64_t>(info.st_size);
+  if (offset >= fileEnd) return std::string();
+  const std::uint64_t end = fileEnd - offset > maxBytes ? offset + maxBytes : fileEnd;
   try {
     return readRange(fd.get(), offset, end);
   } catch (const std::bad_alloc&) {

@@ -16,8 +16,8 @@ class PosixFileSystem : public FileSystem {
 
   std::string homeDirectory() const override { return home_; }
   std::optional<FileAttributes> attributesOfResolvedPath(const std::string& path) const override;
-  std::optional<std::string> readFromOffset(const std::string& path,
-                                            std::uint64_t offset) const override;
+  std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
+                                            std::uint64_t maxBytes) const override;
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) const override;
 
   // Where a reported path lives on this machine.

@@ -67,10 +67,10 @@ class WrappedFileSystem : public platform::FileSystem {
     if (failAttributes) return std::nullopt;
     return attributes;
   }
-  std::optional<std::string> readFromOffset(const std::string& path,
-                                            std::uint64_t offset) const override {
+  std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
+                                            std::uint64_t maxBytes) const override {
     offsetsRead.push_back(offset);
-    std::optional<std::string> bytes = real_.readFromOffset(path, offset);
+    std::optional<std::string> bytes = real_.readFromOffset(path, offset, maxBytes);
     if (failRead) return std::nullopt;
     if (bytes) bytesRead += bytes->size();
     return bytes;
@@ -221,14 +221,16 @@ TEST_F(FileTailTest, ALinkedLogReportsItsTargetsSizeAndDateUnderItsOwnPath) {
             fileItem(u"/var/log/mail.log", u"12 bytes", 12, qz::Date{kModified}, u"target text\n"));
 }
 
-TEST_F(FileTailTest, AFileThatGrewSinceItsSizeWasTakenGivesTheLongerTail) {
+// The tail stops at the limit: the bytes the size describes, not what was appended since.
+TEST_F(FileTailTest, AFileThatGrewSinceItsSizeWasTakenGivesTheTailThatSizeDescribes) {
   writeLog("/var/log/mail.log", "aaa\nbbb\n");
   WrappedFileSystem files(system_.files());
   files.afterAttributes = [this] {
     std::ofstream(system_.root().pathOf("/var/log/mail.log"), std::ios::app) << "ccc\n";
   };
-  const std::optional<LogItem> item = fileTailItem(files, u"/var/log/mail.log", kName, 4);
-  EXPECT_EQ(contentsOf(item), u"...\nccc\n");
+  const std::optional<LogItem> item = fileTailItem(files, u"/var/log/mail.log", kName, 5);
+  EXPECT_EQ(contentsOf(item), u"...\nbbb\n");
+  EXPECT_EQ(files.bytesRead, 5U);
   ASSERT_TRUE(item.has_value());
   EXPECT_EQ(*item->find(u"byteSize"), qz::PropertyValue(qz::Number(std::uint64_t{8})));
 }

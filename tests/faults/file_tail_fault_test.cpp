@@ -83,18 +83,23 @@ class FileTailFaultTest : public ::testing::Test {
 TEST_F(FileTailFaultTest, ALogChangedAfterItsAttributesWereReadGivesWhatThePathHoldsThen) {
   const std::vector<ChangeCase> cases = {
       {"unchanged", [](const std::string&) {}, u"...\nline 3\n", 8},
-      {"grown: the read goes on to the new end",
+      {"grown: the read stops at the limit, so the tail is the one the size describes",
        [](const std::string& path) { std::ofstream(path, std::ios::app) << "line 4\nline 5\n"; },
-       u"...\nline 3\nline 4\nline 5\n", 22},
+       u"...\nline 3\n", 8},
+      {"grown far past the limit: still only the limit is read",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::app) << std::string(4 * 1024 * 1024, 'x');
+       },
+       u"...\nline 3\n", 8},
       {"cut back below the offset: an empty tail, still marked",
        [](const std::string& path) { cutTo(path, 5); }, u"...", 0},
       {"cut back to the offset itself", [](const std::string& path) { cutTo(path, 13); }, u"...",
        0},
       {"cut back, still past the offset", [](const std::string& path) { cutTo(path, 17); },
        u"...\nlin", 4},
-      {"rotated: a new file renamed over it",
+      {"rotated: a new file renamed over it, read at the old offset up to the limit",
        [](const std::string& path) { renameOver(path, "NEW 1\nNEW 2\nNEW 3\nNEW 4\n"); },
-       u"...\nNEW 4\n", 11},
+       u"...\nNEW", 8},
       {"rotated to a new empty file", [](const std::string& path) { renameOver(path, ""); }, u"...",
        0},
       {"removed", [](const std::string& path) { removeFile(path); }, std::nullopt, std::nullopt},

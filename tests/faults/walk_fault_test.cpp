@@ -47,10 +47,10 @@ class ThrowingFileSystem : public platform::FileSystem {
     maybeThrow(Call::kAttributes, path);
     return real_.attributesOfResolvedPath(path);
   }
-  std::optional<std::string> readFromOffset(const std::string& path,
-                                            std::uint64_t offset) const override {
+  std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
+                                            std::uint64_t maxBytes) const override {
     maybeThrow(Call::kRead, path);
-    return real_.readFromOffset(path, offset);
+    return real_.readFromOffset(path, offset, maxBytes);
   }
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) const override {
     maybeThrow(Call::kList, path);

@@ -33,9 +33,9 @@ class ChangingFileSystem : public platform::FileSystem {
     return attributes;
   }
 
-  std::optional<std::string> readFromOffset(const std::string& path,
-                                            std::uint64_t offset) const override {
-    std::optional<std::string> bytes = real_.readFromOffset(path, offset);
+  std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
+                                            std::uint64_t maxBytes) const override {
+    std::optional<std::string> bytes = real_.readFromOffset(path, offset, maxBytes);
     lastReadSize = bytes ? std::optional<std::size_t>(bytes->size()) : std::nullopt;
     return bytes;
   }

@@ -52,7 +52,8 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, PlacesTheReportedNamespaceUnderItsRoot) {
   root_.writeFile("var/log/mail.log", "hello");
   EXPECT_EQ(files_.hostPath("/var/log/mail.log"), root_.pathOf("var/log/mail.log"));
-  EXPECT_EQ(files_.readFromOffset("/var/log/mail.log", 0), std::optional<std::string>("hello"));
+  EXPECT_EQ(files_.readFromOffset("/var/log/mail.log", 0, platform::kToTheEnd),
+            std::optional<std::string>("hello"));
   EXPECT_EQ(files_.homeDirectory(), "/home/tester");
   EXPECT_EQ(PosixFileSystem("/").hostPath("/var/log/mail.log"), "/var/log/mail.log");
 }
@@ -85,21 +86,35 @@ TEST_F(PosixFileSystemTest, AttributesOfWhatCannotBeResolvedAreNothing) {
   }
 }
 
-TEST_F(PosixFileSystemTest, ReadsFromTheOffsetToTheEnd) {
+TEST_F(PosixFileSystemTest, ReadsFromTheOffsetUpToTheBoundOrTheEnd) {
   root_.writeFile("f", "0123456789");
-  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-      {0, "0123456789"},
-      {4, "456789"},
-      {9, "9"},
-      {10, ""},
-      {11, ""},
-      {kFourGiB + 4, ""},            // would read "456789" if the offset lost its upper half
-      {std::uint64_t{1} << 63, ""},  // past the largest file offset the system has
-      {std::numeric_limits<std::uint64_t>::max(), ""},
+  struct Case {
+    std::uint64_t offset;
+    std::uint64_t maxBytes;
+    std::string expected;
   };
-  for (const auto& [offset, expected] : cases) {
-    SCOPED_TRACE(offset);
-    EXPECT_EQ(files_.readFromOffset("/f", offset), std::optional<std::string>(expected));
+  constexpr std::uint64_t kEnd = platform::kToTheEnd;
+  const Case cases[] = {
+      {0, kEnd, "0123456789"},
+      {4, kEnd, "456789"},
+      {9, kEnd, "9"},
+      {10, kEnd, ""},
+      {11, kEnd, ""},
+      {kFourGiB + 4, kEnd, ""},            // would read "456789" if the offset lost its upper half
+      {std::uint64_t{1} << 63, kEnd, ""},  // past the largest file offset the system has
+      {kEnd, kEnd, ""},
+      {0, 3, "012"},
+      {4, 6, "456789"},               // the bound and the end meet
+      {4, 7, "456789"},               // the end comes first
+      {7, 0, ""},                     // a bound of nothing still opens and checks
+      {kFourGiB, 4, ""},              // would read "0123" if the offset lost its upper half
+      {2, kFourGiB + 1, "23456789"},  // would read "2" if the bound lost its upper half
+      {kEnd - 1, kEnd, ""},           // offset and bound together pass the largest number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " +" << c.maxBytes);
+    EXPECT_EQ(files_.readFromOffset("/f", c.offset, c.maxBytes),
+              std::optional<std::string>(c.expected));
   }
 }
 
@@ -107,8 +122,8 @@ TEST_F(PosixFileSystemTest, ReadsOnlyTheTailOfASparseFileBeyondFourGiB) {
   const std::uint64_t size = kFourGiB + 10;
   writeSparseFile(root_.pathOf("big"), size, "0123456789");
   EXPECT_EQ(files_.attributesOfResolvedPath("/big")->size, size);
-  EXPECT_EQ(files_.readFromOffset("/big", size - 4), std::optional<std::string>("6789"));
-  EXPECT_EQ(files_.readFromOffset("/big", size - 12),
+  EXPECT_EQ(files_.readFromOffset("/big", size - 4, 4), std::optional<std::string>("6789"));
+  EXPECT_EQ(files_.readFromOffset("/big", size - 12, platform::kToTheEnd),
             std::optional<std::string>(std::string("\0\0", 2) + "0123456789"));
 }
 
@@ -119,7 +134,7 @@ TEST_F(PosixFileSystemTest, GivesNothingForWhatCannotBeOpenedOrNamed) {
   for (const std::string& path : {std::string("/missing"), std::string("/dangling"),
                                   std::string("/file/below"), std::string("/file\0tail", 10)}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(files_.readFromOffset(path, 0), std::nullopt);
+    EXPECT_EQ(files_.readFromOffset(path, 0, platform::kToTheEnd), std::nullopt);
   }
 }
 
@@ -127,7 +142,7 @@ TEST_F(PosixFileSystemTest, GivesNothingForAFileItMayNotRead) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   root_.writeFile("secret", "x");
   ASSERT_EQ(chmod(root_.pathOf("secret").c_str(), 0), 0);
-  EXPECT_EQ(files_.readFromOffset("/secret", 0), std::nullopt);
+  EXPECT_EQ(files_.readFromOffset("/secret", 0, platform::kToTheEnd), std::nullopt);
   EXPECT_TRUE(files_.attributesOfResolvedPath("/secret").has_value());
 }
 
@@ -173,8 +188,9 @@ TEST_F(PosixFileSystemTest, GivesNothingAtOnceForWhatIsNotARegularFile) {
   bool writerClosed = false;
   for (const SpecialFile& c : cases) {
     SCOPED_TRACE(c.name);
-    qztest::BoundedCall<std::optional<std::string>> read(
-        [files = c.files, path = c.path] { return files->readFromOffset(path, 0); });
+    qztest::BoundedCall<std::optional<std::string>> read([files = c.files, path = c.path] {
+      return files->readFromOffset(path, 0, platform::kToTheEnd);
+    });
     std::optional<std::optional<std::string>> result = read.resultWithin(5s);
     if (!result) {
       c.release();
