@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -183,9 +185,16 @@ std::optional<Target> targetOf(const Options& options, int& status) {
   return target;
 }
 
-bool append(const Target& target, const std::vector<vek::Message>& messages, std::string* error) {
-  return target.journal ? vek::sendToJournal(messages, vek::kJournalSocket, error)
-                        : vek::appendMessages(target.directory, messages, error);
+// Appends the messages to the target; `written`, when given, is set to how many of them
+// (the first ones) were stored.
+bool append(const Target& target, const std::vector<vek::Message>& messages, std::string* error,
+            std::size_t* written = nullptr) {
+  if (target.journal) {
+    const bool sent = vek::sendToJournal(messages, vek::kJournalSocket, error);
+    if (written != nullptr) *written = sent ? messages.size() : 0;
+    return sent;
+  }
+  return vek::appendMessages(target.directory, messages, error, written);
 }
 
 vek::Message messageOfWords(const Options& options, bool journal) {
@@ -212,12 +221,57 @@ std::optional<vek::Message> messageOfFields(const Options& options, std::string&
   return message;
 }
 
+// The messages of standard input, appended in batches; counts what earlier batches stored,
+// so that a failed write can say how much of the input is in the store.
+class BatchAppender {
+ public:
+  explicit BatchAppender(const Target& target) : target_(target) {}
+
+  // Adds a message, appending the batch when it is full; false after the error.
+  bool add(vek::Message message) {
+    batch_.push_back(std::move(message));
+    return batch_.size() < kStdinBatch || flush();
+  }
+
+  // Appends what the batch holds; false after the error.
+  bool flush() {
+    if (batch_.empty()) return true;
+    std::string error;
+    std::size_t written = 0;
+    const bool ok = append(target_, batch_, &error, &written);
+    if (!ok && target_.journal) {
+      fail(error + " (" + std::to_string(stored_) + " messages sent before this batch)");
+    } else if (!ok) {
+      fail(error + " (" + std::to_string(stored_ + written) + " messages written)");
+    }
+    stored_ += written;
+    batch_.clear();
+    return ok;
+  }
+
+ private:
+  const Target& target_;
+  std::vector<vek::Message> batch_;
+  std::size_t stored_ = 0;
+};
+
+// Why the message of a line cannot go to the target, or nothing. Checked for each line as
+// it is read, so that a batch never holds a message the target would refuse as a whole.
+std::optional<std::string> lineProblem(const Target& target, const vek::Message& message) {
+  std::string error;
+  if (target.journal) {
+    // The journal refuses some keys: the line that holds one is named like a bad line.
+    if (!vek::journal::fieldsToWrite(message, &error)) return error;
+    return std::nullopt;
+  }
+  return vek::unstorableReason(message);
+}
+
 // Appends one message per line until the input ends or a line is bad; every line before a
 // bad line is appended, none after it.
 int appendStandardInput(const Target& target) {
-  std::vector<vek::Message> batch;
+  BatchAppender appender(target);
   std::string line;
-  std::string error;
   std::size_t lineNumber = 0;
   char* buffer = nullptr;
   std::size_t capacity = 0;
@@ -229,24 +283,26 @@ int appendStandardInput(const Target& target) {
     line.assign(buffer, static_cast<std::size_t>(n));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.empty()) continue;
+    std::string error;
     std::optional<vek::Message> message = vek::parseMessageLine(line, &error);
-    // The journal refuses some keys: the line that holds one is named like a bad line.
-    if (!message || (target.journal && !vek::journal::fieldsToWrite(*message, &error))) {
+    if (message) {
+      if (std::optional<std::string> problem = lineProblem(target, *message)) {
+        error = *problem;
+        message.reset();
+      }
+    }
+    if (!message) {
       status = fail("line " + std::to_string(lineNumber) + ": " + error);
       break;
     }
-    batch.push_back(std::move(*message));
-    if (batch.size() == kStdinBatch) {
-      if (!append(target, batch, &error)) {
-        std::free(buffer);
-        return fail(error);
-      }
-      batch.clear();
+    if (!appender.add(std::move(*message))) {
+      std::free(buffer);
+      return 1;
     }
   }
   std::free(buffer);
   if (status == 0 && std::ferror(stdin)) status = fail("cannot read standard input");
-  if (!batch.empty() && !append(target, batch, &error)) return fail(error);
+  if (!appender.flush()) return 1;
   return status;
 }
 
@@ -263,6 +319,9 @@ int main(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) != 0 || std::ferror(stdout) ? fail("cannot write the output") : 0;
   }
+  // A write past the file size limit then fails with an error the writer handles (it cuts
+  // back what it began), instead of ending the tool with a torn record.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   const std::optional<Target> target = targetOf(options, status);
   if (!target) return status;

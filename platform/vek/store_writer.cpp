@@ -64,8 +64,15 @@ bool prepareHeader(int fd, const std::string& file, std::string* error) {
 
 }  // namespace
 
+std::optional<std::string> unstorableReason(const Message& message) {
+  return format::messageProblem(message);
+}
+
 bool appendMessages(const std::string& directory, const std::vector<Message>& messages,
-                    std::string* error) {
+                    std::string* error, std::size_t* writtenOut) {
+  std::size_t ignored = 0;
+  std::size_t& written = writtenOut != nullptr ? *writtenOut : ignored;
+  written = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (auto problem = format::messageProblem(messages[i])) {
       return fail(error, "message " + std::to_string(i + 1) + " cannot be stored: " + *problem);
@@ -84,7 +91,6 @@ bool appendMessages(const std::string& directory, const std::vector<Message>& me
 
   std::string chunk;
   chunk.reserve(kChunkSize);
-  std::size_t written = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     format::appendRecord(messages[i], chunk);
     if (chunk.size() < kChunkSize && i + 1 < messages.size()) continue;
@@ -93,8 +99,7 @@ bool appendMessages(const std::string& directory, const std::vector<Message>& me
       const std::string why = systemError("cannot write " + file);
       // Take back a part-written chunk, so that no torn record stays behind.
       if (before >= 0) static_cast<void>(ftruncate(fd.get(), before) == 0);
-      return fail(error, why + " (" + std::to_string(written) + " of " +
-                             std::to_string(messages.size()) + " messages written)");
+      return fail(error, why);
     }
     written = i + 1;
     chunk.clear();

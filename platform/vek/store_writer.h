@@ -2,6 +2,8 @@
 // writers. Keys and values are byte strings without NUL.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,9 +13,15 @@ namespace vek {
 using Field = std::pair<std::string, std::string>;
 using Message = std::vector<Field>;
 
+// Why `message` cannot be stored (a key or value holding a NUL byte, or a record over the
+// size limit), or nothing: what appendMessages checks of every message before it writes.
+std::optional<std::string> unstorableReason(const Message& message);
+
 // Appends the messages, in order, to the native store in `directory`, creating the store
 // when it does not exist yet. On failure returns false and, when `error` is given, says why.
+// `written`, when given, is set to how many messages (the first ones) were stored whole: all
+// of them on success, none when one of them cannot be stored.
 bool appendMessages(const std::string& directory, const std::vector<Message>& messages,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, std::size_t* written = nullptr);
 
 }  // namespace vek

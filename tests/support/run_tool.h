@@ -1,12 +1,15 @@
 // Runs one of the built tools as a child process with the given standard input, and captures
 // its standard output, standard error and exit status. Optionally runs it as an unprivileged
-// user, so that tests run as root can still meet a directory they may not write.
+// user, so that tests run as root can still meet a directory they may not write, or under a
+// file size limit, so that a write fails part-way as on a full disk.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,7 +37,7 @@ inline std::string readWholeFile(const std::string& path) {
 // `tool` is a name under the build's bin folder, such as "vek-log".
 inline ToolRun runTool(const TempDir& temp, const std::string& tool,
                        const std::vector<std::string>& arguments, const std::string& input = "",
-                       bool unprivileged = false) {
+                       bool unprivileged = false, rlim_t fileSizeLimit = RLIM_INFINITY) {
   const std::string in = temp.writeFile(".tool/in", input);
   const std::string out = temp.pathOf(".tool/out");
   const std::string err = temp.pathOf(".tool/err");
@@ -57,6 +60,10 @@ inline ToolRun runTool(const TempDir& temp, const std::string& tool,
         (setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0)) {
       _exit(126);
     }
+    // The default disposition, so that the tool itself has to handle a write past the limit.
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
     execv(path.c_str(), argv.data());
     _exit(127);
   }

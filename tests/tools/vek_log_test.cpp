@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"
+#include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/store_contents.h"
@@ -114,15 +118,55 @@ TEST_F(VekLogTest, StandardInputGivesOneMessagePerLine) {
 }
 
 TEST_F(VekLogTest, ABadInputLineStopsTheToolAfterTheLinesBeforeIt) {
+  struct Case {
+    const char* name;
+    int goodLines;
+    std::string badLine;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an escaped NUL after several batches", 25000, "N=bad\\x00",
+       "line 25001: \\x00: a field cannot hold a NUL byte"},
+      {"a raw NUL byte", 5, std::string("N=a\0b", 5), "line 6: a key or value holds a NUL byte"},
+      {"a value over the size limit", 5, "N=" + std::string(vek::format::kMaxRecordSize, 'x'),
+       "line 6: the message is larger than 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string store = temp_.makeDirectory(c.name);
+    std::string input;
+    for (int n = 0; n < c.goodLines; ++n) input += "N=" + std::to_string(n) + "\n";
+    input += c.badLine + "\nN=after\n";
+    const ToolRun run = runTool(temp_, "vek-log", {"-d", store, "--stdin"}, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vek-log: " + c.error + "\n");
+    const std::vector<Message> found = storeMessages(store);
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(c.goodLines));
+    EXPECT_EQ(found.front(), (Message{{"N", std::to_string(c.goodLines - 1)}}));
+  }
+}
+
+TEST_F(VekLogTest, AWritePastTheFileSizeLimitFailsCleanlyAndCountsWhatWasStored) {
+  // Batches of 10000 records of 62 bytes: the third batch passes the limit part-way.
+  std::vector<Message> messages;
   std::string input;
-  for (int n = 0; n < 25000; ++n) input += "N=" + std::to_string(n) + "\n";  // several batches
-  input += "N=bad\\x00\nN=after\n";
-  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "--stdin"}, input);
+  for (int n = 0; n < 25000; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05d", n);
+    messages.push_back({{"N", number}, {"Pad", "twenty bytes of text"}});
+    input += vek::formatMessageLine(messages.back()) + "\n";
+  }
+  const rlim_t limit = 1500000;
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "--stdin"}, input, false, limit);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vek-log: line 25001: \\x00: a field cannot hold a NUL byte\n");
-  const std::vector<Message> found = storeMessages(store_);
-  ASSERT_EQ(found.size(), 25000U);
-  EXPECT_EQ(found.front(), (Message{{"N", "24999"}}));
+  EXPECT_EQ(run.err, "vek-log: cannot write " + store_ +
+                         "/messages: File too large (20000 messages written)\n");
+  // The part-written batch was cut back: the file holds the header and 20000 whole records.
+  std::size_t expectedSize = vek::format::kFileHeaderSize;
+  for (int n = 0; n < 20000; ++n) expectedSize += vek::format::recordSize(messages[n]);
+  EXPECT_EQ(std::filesystem::file_size(store_ + "/messages"), expectedSize);
+  const std::vector<Message> found = oldestFirst(storeMessages(store_));
+  EXPECT_EQ(found, std::vector<Message>(messages.begin(), messages.begin() + 20000));
 }
 
 TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
