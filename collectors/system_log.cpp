@@ -10,6 +10,7 @@
 #include "platform/text/date_formatter.h"
 #include "platform/text/roman_code_page.h"
 #include "platform/vek/journal_store.h"
+#include "platform/vek/kernel_messages.h"
 #include "platform/vek/vek_handle.h"
 
 namespace logs {
@@ -151,7 +152,8 @@ std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::u
   if (!queryList) return std::nullopt;
   // Without a query the empty list is searched all the same.
   if (vek::Handle query(vek_new(VEK_KIND_QUERY)); query) {
-    vek_set_query(query.get(), "Sender", "kernel", VEK_OP_EQUAL);
+    // The kernel's own messages, by what the store itself knows, not by a sender's name.
+    vek::selectKernelMessages(query.get());
     vek_append(queryList.get(), query.get());
   }
   std::optional<qz::Date> lastModified;

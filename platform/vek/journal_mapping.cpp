@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 
+#include "platform/vek/kernel_messages.h"
 #include "platform/vek/vek_objects.h"
 
 namespace vek::journal {
@@ -94,7 +95,10 @@ QueryConjunctions conjunctionsOf(const Query& query) {
   QueryConjunctions result;
   std::map<std::string_view, std::string_view> values;
   std::vector<std::vector<std::string>> choices;  // per term: "NAME=value" alternatives
-  for (const auto& [key, value] : query.terms()) {
+  std::vector<std::pair<std::string_view, std::string_view>> terms(query.terms().begin(),
+                                                                    query.terms().end());
+  if (query.kernelOnly()) terms.emplace_back(kJournalKernelTerm.key, kJournalKernelTerm.value);
+  for (const auto& [key, value] : terms) {
     const auto [seen, fresh] = values.emplace(key, value);
     if (!fresh) {
       // A message has one value for a key, the first: it cannot equal two different texts.
@@ -106,7 +110,7 @@ QueryConjunctions conjunctionsOf(const Query& query) {
     if (!fields || fields->empty()) continue;
     std::vector<std::string>& alternatives = choices.emplace_back();
     for (std::string_view field : *fields) {
-      alternatives.push_back(std::string(field) + "=" + value);
+      alternatives.push_back(std::string(field) + "=" + std::string(value));
     }
   }
   if (!result.possible || choices.empty()) return result;

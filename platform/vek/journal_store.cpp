@@ -24,6 +24,7 @@
 #include "platform/vek/data_file.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store_file.h"
+#include "platform/vek/kernel_messages.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/vek_objects.h"
 
@@ -255,7 +256,7 @@ Store::Result JournalStore::match(const Search& search) {
     const std::vector<format::FieldView>& message = reader_.messageFields(fields_, file->newest());
     // Terms compare with whole values, as the journal's matches do, so a value holding a
     // NUL byte never equals a term.
-    if (matchesQueries(search.queries, message)) {
+    if (matchesQueries(search.queries, message, kJournalKernelTerm)) {
       // The client hands out NUL-terminated strings: a value is cut at its first NUL byte.
       handed_.clear();
       for (const format::FieldView& field : message) {

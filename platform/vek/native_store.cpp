@@ -13,6 +13,7 @@
 
 #include "platform/system/positioned_read.h"
 #include "platform/vek/data_file.h"
+#include "platform/vek/kernel_messages.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/store_reader.h"
 #include "platform/vek/vek_objects.h"
@@ -107,7 +108,7 @@ Store::Result NativeStore::match(const Search& search) {
       position = std::min<std::uint64_t>(position, format::kFileHeaderSize);
       break;
     }
-    if (matchesQueries(search.queries, reader.fields()) && !format::holdsNul(reader.fields())) {
+    if (matchesQueries(search.queries, reader.fields(), kNativeKernelTerm) && !format::holdsNul(reader.fields())) {
       response.add(reader.fields());
       ++found;
     }

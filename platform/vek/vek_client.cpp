@@ -19,10 +19,13 @@ bool is(const vek_object* object, ObjectKind kind) {
 
 }  // namespace
 
-bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields) {
+bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields,
+                    const KernelTerm& kernel) {
   if (queries == nullptr) return true;
-  if (is(queries, ObjectKind::kQuery)) return static_cast<const Query*>(queries)->matches(fields);
-  return static_cast<const QueryList*>(queries)->matches(fields);
+  if (is(queries, ObjectKind::kQuery)) {
+    return static_cast<const Query*>(queries)->matches(fields, kernel);
+  }
+  return static_cast<const QueryList*>(queries)->matches(fields, kernel);
 }
 
 namespace testing {
@@ -37,24 +40,32 @@ void Query::addEqualTerm(std::string key, std::string value) {
   terms_.emplace_back(std::move(key), std::move(value));
 }
 
-bool Query::matches(const std::vector<format::FieldView>& fields) const {
+namespace {
+
+// Whether the message's first value for `key` is `value`.
+bool firstValueIs(const std::vector<format::FieldView>& fields, std::string_view key,
+                  std::string_view value) {
+  for (const format::FieldView& field : fields) {
+    if (field.key == key) return field.value == value;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Query::matches(const std::vector<format::FieldView>& fields, const KernelTerm& kernel) const {
+  if (kernelOnly_ && !firstValueIs(fields, kernel.key, kernel.value)) return false;
   for (const auto& [key, value] : terms_) {
-    const format::FieldView* found = nullptr;
-    for (const format::FieldView& field : fields) {
-      if (field.key == key) {
-        found = &field;
-        break;
-      }
-    }
-    if (found == nullptr || found->value != value) return false;
+    if (!firstValueIs(fields, key, value)) return false;
   }
   return true;
 }
 
-bool QueryList::matches(const std::vector<format::FieldView>& fields) const {
+bool QueryList::matches(const std::vector<format::FieldView>& fields,
+                        const KernelTerm& kernel) const {
   if (queries_.empty()) return true;
   for (const Handle& query : queries_) {
-    if (static_cast<const Query*>(query.get())->matches(fields)) return true;
+    if (static_cast<const Query*>(query.get())->matches(fields, kernel)) return true;
   }
   return false;
 }

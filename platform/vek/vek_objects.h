@@ -49,19 +49,32 @@ class SharedObject : public vek_object {
   ~SharedObject() override;
 };
 
+// How a store knows the kernel's own messages: by the first value of one key. Each kind of
+// store has its own (the journal a field that only the journal daemon sets).
+struct KernelTerm {
+  std::string_view key;
+  std::string_view value;
+};
+
 class Query : public SharedObject {
  public:
   using Term = std::pair<std::string, std::string>;  // key, value
 
   Query() : SharedObject(ObjectKind::kQuery) {}
   void addEqualTerm(std::string key, std::string value);
+  // From now on the query matches only the kernel's own messages, as the searched store
+  // knows them.
+  void selectKernel() { kernelOnly_ = true; }
+  bool kernelOnly() const { return kernelOnly_; }
   // True when every term holds: the message has the key and its first value for the key
-  // equals the term's value. A query without terms matches every message.
-  bool matches(const std::vector<format::FieldView>& fields) const;
+  // equals the term's value; and, for a kernel query, `kernel` holds too. A query without
+  // terms matches every message.
+  bool matches(const std::vector<format::FieldView>& fields, const KernelTerm& kernel) const;
   const std::vector<Term>& terms() const { return terms_; }
 
  private:
   std::vector<Term> terms_;
+  bool kernelOnly_ = false;
 };
 
 class QueryList : public SharedObject {
@@ -69,7 +82,7 @@ class QueryList : public SharedObject {
   QueryList() : SharedObject(ObjectKind::kQueryList) {}
   void append(vek_object* query) { queries_.emplace_back(vek_retain(query)); }
   // True when any query matches; an empty list matches every message.
-  bool matches(const std::vector<format::FieldView>& fields) const;
+  bool matches(const std::vector<format::FieldView>& fields, const KernelTerm& kernel) const;
   // Every element is a Query.
   const std::vector<Handle>& queries() const { return queries_; }
 
@@ -78,8 +91,9 @@ class QueryList : public SharedObject {
 };
 
 // Whether a message matches what a search was given: a query list, a single query, or
-// NULL for every message.
-bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields);
+// NULL for every message; `kernel` is how the searched store knows the kernel's messages.
+bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields,
+                    const KernelTerm& kernel);
 
 class Response;
 

@@ -71,19 +71,34 @@ class SystemLogJournalTest : public ::testing::Test {
 };
 
 TEST_F(SystemLogJournalTest, TheItemsShowTheJournalsMessagesAndTheKernelsAlone) {
-  write(
-      "system.journal",
-      {{kStart, {{"MESSAGE", "boot"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
-       {kStart + kSecond, {{"MESSAGE", "started"}, {"_COMM", "cron"}, {"_PID", "42"}}},
-       {kStart + 2 * kSecond, {{"CODE_FILE", "no message here"}, {"SYSLOG_IDENTIFIER", "kernel"}}},
-       {kStart + 3 * kSecond + 999999,
-        {{"MESSAGE", "link up"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"SYSLOG_PID", "0"}}},
-       {kStart + 4 * kSecond,
-        {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "sshd"}, {"_PID", "7"}}}});
+  // The kernel's entries are those the daemon marks as the kernel's own: a process that names
+  // itself "kernel" (as "logger -t kernel" does, or a program called so) stays out.
+  write("system.journal",
+        {{kStart, {{"MESSAGE", "boot"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
+         {kStart + kSecond, {{"MESSAGE", "started"}, {"_COMM", "cron"}, {"_PID", "42"}}},
+         {kStart + 2 * kSecond,
+          {{"CODE_FILE", "no message here"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
+         {kStart + 2 * kSecond + 5,
+          {{"MESSAGE", "forged"},
+           {"SYSLOG_IDENTIFIER", "kernel"},
+           {"_COMM", "logger"},
+           {"_PID", "666"},
+           {"_TRANSPORT", "syslog"}}},
+         {kStart + 2 * kSecond + 7,
+          {{"MESSAGE", "named so"}, {"_COMM", "kernel"}, {"_PID", "667"}, {"_TRANSPORT", "journal"}}},
+         {kStart + 3 * kSecond + 999999,
+          {{"MESSAGE", "link up"},
+           {"SYSLOG_IDENTIFIER", "kernel"},
+           {"SYSLOG_PID", "0"},
+           {"_TRANSPORT", "kernel"}}},
+         {kStart + 4 * kSecond,
+          {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "sshd"}, {"_PID", "7"}}}});
   EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
             expectedItem(u"vek_messages_description",
                          u"22.12.2026, 15:46:37 kernel[]: boot\n"
                          u"22.12.2026, 15:46:38 cron[42]: started\n"
+                         u"22.12.2026, 15:46:39 kernel[666]: forged\n"
+                         u"22.12.2026, 15:46:39 kernel[667]: named so\n"
                          u"22.12.2026, 15:46:40 kernel[0]: link up\n"
                          u"22.12.2026, 15:46:41 sshd[7]: newest",
                          qz::Date{1797954401}));
@@ -105,7 +120,8 @@ TEST_F(SystemLogJournalTest, ManyBatchesOverTwoFilesLeaveNoLineOutAndNoneTwice) 
         .push_back({kStart + static_cast<std::uint64_t>(n) * kSecond,
                     {{"MESSAGE", "m" + std::to_string(1000 + n)},
                      {"SYSLOG_IDENTIFIER", kernel ? "kernel" : "agent"},
-                     {"_PID", kernel ? "0" : "12"}}});
+                     {"_PID", kernel ? "0" : "12"},
+                     {"_TRANSPORT", kernel ? "kernel" : "syslog"}}});
   }
   write("system@1.journal", older);
   write("system.journal", newer);
@@ -124,6 +140,7 @@ TEST_F(SystemLogJournalTest, ManyBatchesOverTwoFilesLeaveNoLineOutAndNoneTwice) 
   EXPECT_EQ(vek::testing::matchCallCount() - searches, 5U) << "four batches and the empty end";
   const std::optional<LogItem> item = kernelMessagesItem(system_.system(), 32768);
   ASSERT_TRUE(item.has_value());
+  ASSERT_NE(item->find(u"lastModified"), nullptr);
   EXPECT_EQ(*item->find(u"contents"), qz::PropertyValue(kernel));
   EXPECT_EQ(*item->find(u"lastModified"), qz::PropertyValue(qz::Date{1797954397 + 1596}));
 }

@@ -1,6 +1,7 @@
 // The journal rules apart from any journal file: which message keys an entry's fields give,
 // which journal matches a query becomes, and which fields a message is written as.
 #include "platform/vek/journal_mapping.h"
+#include "platform/vek/kernel_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(JournalFilterTest, QueriesBecomeJournalMatchesThatMissNoMatchingEntry) {
   const FilterCase cases[] = {
       {"an empty list", {}, kEverything, {}},
       {"a query without terms", {{}}, kEverything, {}},
-      {"the kernel query: either field may give Sender",
+      {"a sender: either field may give Sender",
        {{{"Sender", "kernel"}}},
        kMatches,
        {{"SYSLOG_IDENTIFIER=kernel"}, {"_COMM=kernel"}}},
@@ -164,6 +165,22 @@ TEST(JournalFilterTest, QueriesBecomeJournalMatchesThatMissNoMatchingEntry) {
   vek_set_query(single.get(), "Level", "1", VEK_OP_EQUAL);
   EXPECT_EQ(filterOf(single.get()).conjunctions,
             (std::vector<std::vector<std::string>>{{"PRIORITY=1"}}));
+}
+
+TEST(JournalFilterTest, TheKernelSelectionIsTheFieldOnlyTheDaemonSets) {
+  Handle kernel(vek_new(VEK_KIND_QUERY));
+  ASSERT_EQ(selectKernelMessages(kernel.get()), 0);
+  EXPECT_EQ(filterOf(kernel.get()).conjunctions,
+            (std::vector<std::vector<std::string>>{{"_TRANSPORT=kernel"}}));
+  vek_set_query(kernel.get(), "Level", "3", VEK_OP_EQUAL);
+  EXPECT_EQ(filterOf(kernel.get()).conjunctions,
+            (std::vector<std::vector<std::string>>{{"PRIORITY=3", "_TRANSPORT=kernel"}}));
+  vek_set_query(kernel.get(), "_TRANSPORT", "syslog", VEK_OP_EQUAL);
+  EXPECT_EQ(filterOf(kernel.get()).kind, Filter::Kind::kNothing)
+      << "no entry is both the kernel's and another transport's";
+  Handle list(vek_new(VEK_KIND_QUERY_LIST));
+  EXPECT_EQ(selectKernelMessages(list.get()), -1);
+  EXPECT_EQ(selectKernelMessages(nullptr), -1);
 }
 
 TEST(JournalFilterTest, TooManyConjunctionsNarrowNothingRatherThanGrowWithoutBound) {

@@ -179,7 +179,7 @@ TEST_F(JournalStoreTest, TermsMatchTheMessagesKeysWhicheverFieldGaveThem) {
     std::string expected;  // the "Message" values found, newest first
   };
   const Case cases[] = {
-      {"the kernel query", {{{"Sender", "kernel"}}}, "eba"},
+      {"a sender", {{{"Sender", "kernel"}}}, "eba"},
       {"Sender from _COMM only without SYSLOG_IDENTIFIER", {{{"_COMM", "kernel"}}}, "c"},
       {"a whole-second Time", {{{"Time", "1797954400"}}}, "ed"},
       {"a term the journal matches and one it cannot",
