@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/descriptor_output_stream.h"
+#include "host/interrupt_cleanup.h"
 
 namespace qz {
 namespace {
@@ -28,38 +29,6 @@ mode_t ordinaryFileMode() {
   umask(mask);
   return 0666 & ~mask;
 }
-
-// The temporary file while it is written: closed and removed unless it was renamed into
-// place, also when rendering throws.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string pattern)
-      : name_(std::move(pattern)), fd_(mkostemp(name_.data(), O_CLOEXEC)), created_(fd_ >= 0) {}
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !kept_) unlink(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::string& name() const { return name_; }
-  bool opened() const { return created_; }
-
-  // Closes the descriptor; the errno of a failed close, else 0.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result != 0 ? errno : 0;
-  }
-  void keep() { kept_ = true; }
-
- private:
-  std::string name_;
-  int fd_;
-  bool created_;
-  bool kept_ = false;
-};
 
 // Renders to `fd` and flushes; the errno of the first failure, else 0.
 int renderTo(int fd, const std::string& destination, const ReportWriter& render) {
@@ -78,8 +47,8 @@ int keepAttributes(int fd, const struct stat& replaced) {
 }
 
 std::optional<std::string> replaceFile(const OutputTarget& target, const ReportWriter& render) {
-  TemporaryFile temporary(temporaryPattern(target.path));
-  if (!temporary.opened()) return reason(target.shownName, errno);
+  WatchedTemporaryFile temporary(temporaryPattern(target.path));
+  if (!temporary.created()) return reason(target.shownName, temporary.creationError());
 
   int error = renderTo(temporary.fd(), quoted(target.shownName), render);
   if (error == 0) {
@@ -92,9 +61,8 @@ std::optional<std::string> replaceFile(const OutputTarget& target, const ReportW
   if (error == 0 && fsync(temporary.fd()) != 0) error = errno;
   const int closeError = temporary.close();
   if (error == 0) error = closeError;
-  if (error == 0 && rename(temporary.name().c_str(), target.path.c_str()) != 0) error = errno;
+  if (error == 0) error = temporary.renameTo(target.path);
   if (error != 0) return reason(target.shownName, error);
-  temporary.keep();
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The steps of one qzreport run, each failing with a one-line message.
 #include "host/report_program.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
@@ -94,6 +95,10 @@ int runWithOptions(const CommandLineOptions& options) {
   const ReportWriter render = [&](OutputStream& out) {
     renderReport(*report, options.format, out);
   };
+  // A write past the file size limit then fails with EFBIG, which the writers report, instead
+  // of ending the process with a temporary file left behind. Set only now: the commands the
+  // module ran did not inherit it.
+  signal(SIGXFSZ, SIG_IGN);
   std::optional<std::string> writeError;
   try {
     writeError = target ? writeReportTo(*target, render) : writeToStandardOutput(render);

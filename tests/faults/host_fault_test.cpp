@@ -44,6 +44,9 @@ struct HostRun {
 struct RunSettings {
   std::string standardOutput;  // a file for the host's standard output; empty: a file of its own
   rlim_t fileSizeLimit = RLIM_INFINITY;  // beyond it a write fails with EFBIG
+  // Set to be ignored by the parent; at its default, a write past the limit sends the signal,
+  // which the host must ignore itself.
+  bool fileSizeSignalIgnored = true;
 };
 
 std::string readWholeFile(const std::string& path) {
@@ -82,7 +85,7 @@ HostRun runHost(const std::vector<std::string>& arguments, const RunSettings& se
     if (outFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(err[1], STDERR_FILENO) < 0) _exit(126);
     const rlimit limit{settings.fileSizeLimit, settings.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the host
+    if (settings.fileSizeSignalIgnored) signal(SIGXFSZ, SIG_IGN);
     alarm(kRunSeconds);
     execv(kQzreport.c_str(), argv.data());
     _exit(127);
@@ -182,6 +185,7 @@ TEST_F(HostFaultTest, AFailedRunLeavesTheReportAtTheOutputPathAsItWas) {
     int exitStatus;
     std::string fragment;
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool fileSizeSignalIgnored = true;
   };
   const std::vector<Case> cases = {
       {"unknown option", {"--bogus"}, 2, "unknown option"},
@@ -201,6 +205,12 @@ TEST_F(HostFaultTest, AFailedRunLeavesTheReportAtTheOutputPathAsItWas) {
        1,
        "cannot write report to",
        16},
+      {"a write past the file size limit, its signal left at the default",
+       {"--format", "json"},
+       1,
+       "File too large",
+       16,
+       false},
   };
   const std::string older = "{\"an older report\": true}\n";
   for (const Case& c : cases) {
@@ -209,7 +219,9 @@ TEST_F(HostFaultTest, AFailedRunLeavesTheReportAtTheOutputPathAsItWas) {
     const std::string path = output.writeFile("report.json", older);
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--output", path});
-    expectOneErrorLine(runHost(arguments, {.standardOutput = "", .fileSizeLimit = c.fileSizeLimit}),
+    expectOneErrorLine(runHost(arguments, {.standardOutput = "",
+                                           .fileSizeLimit = c.fileSizeLimit,
+                                           .fileSizeSignalIgnored = c.fileSizeSignalIgnored}),
                        c.exitStatus, c.fragment);
     EXPECT_EQ(readWholeFile(path), older);
     EXPECT_EQ(namesIn(output.path()), std::vector<std::string>{"report.json"});
@@ -220,6 +232,16 @@ TEST_F(HostFaultTest, AStandardOutputThatTakesNothingIsOneErrorLine) {
   const HostRun run = runHost({"--format", "json"},
                               {.standardOutput = "/dev/full", .fileSizeLimit = RLIM_INFINITY});
   expectOneErrorLine(run, 1, "cannot write report to standard output");
+}
+
+TEST_F(HostFaultTest, AStandardOutputPastTheFileSizeLimitIsOneErrorLine) {
+  const qztest::TempDir scratch;
+  const std::string out = scratch.pathOf("out");
+  const HostRun run =
+      runHost({"--format", "json"},
+              {.standardOutput = out, .fileSizeLimit = 16, .fileSizeSignalIgnored = false});
+  expectOneErrorLine(run, 1, "cannot write report to standard output: File too large");
+  EXPECT_EQ(readWholeFile(out).size(), 16U);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The built qzreport against the built module, in both formats, and its failures: each a
 // single line on standard error, a nonzero status and no report left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/host/support/child_process.h"
 #include "tests/host/support/json_reader.h"
@@ -240,6 +243,85 @@ TEST(QzreportTest, AnOutputNameOfTwoHundredFiftyBytesIsWritten) {
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   expectJsonReport(readFile(dir.pathOf(name)));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+}
+
+// A fixture tree with `count` panic reports of 64 KiB each (one file under many names): a
+// report that takes a while to write, for signals to arrive during the write.
+std::string treeOfPanicReports(const qztest::TempDir& dir, int count) {
+  std::string line = "kernel: worker stalled in queue flush\n";
+  std::string bytes;
+  while (bytes.size() < 65536) bytes += line;
+  bytes.resize(65536);
+  const std::string first = dir.writeFile("root/Library/Logs/DiagnosticReports/0.panic", bytes);
+  for (int i = 1; i < count; ++i) {
+    fs::create_hard_link(
+        first, dir.pathOf("root/Library/Logs/DiagnosticReports/" + std::to_string(i) + ".panic"));
+  }
+  return dir.pathOf("root");
+}
+
+// The first name in `directory` that begins with `prefix`, if any.
+std::optional<std::string> nameStartingWith(const std::string& directory,
+                                            const std::string& prefix) {
+  for (const std::string& name : namesIn(directory)) {
+    if (name.starts_with(prefix)) return name;
+  }
+  return std::nullopt;
+}
+
+// SIGTERM, SIGINT and SIGHUP during the write of --output remove the temporary file and end
+// qzreport by that very signal; the previous report stays whole. The child is stopped once its
+// temporary file exists, so the signal is known to arrive while it writes.
+TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
+  qztest::TempDir fixture;
+  const std::string root = treeOfPanicReports(fixture, 1000);
+  struct Case {
+    const char* name;
+    int signal;
+    bool ignoredByTheParent;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGHUP that the parent ignores", SIGHUP, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::TempDir dir;
+    const std::string path = dir.writeFile("report.txt", "the previous report\n");
+    qztest::ChildSetup setup;
+    setup.environment = {"QZTEST_ROOT=" + root};
+    if (c.ignoredByTheParent) setup.ignoredSignals = {c.signal};
+    qztest::RunningChild child(
+        kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so", "--output", path}, setup);
+
+    std::optional<std::string> temporary;
+    for (int tries = 0; !temporary && tries < 60000; ++tries) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      temporary = nameStartingWith(dir.path(), ".report.txt.");
+    }
+    ASSERT_TRUE(temporary.has_value()) << "no temporary file appeared";
+    ASSERT_TRUE(child.kill(SIGSTOP));
+    ASSERT_TRUE(fs::exists(dir.pathOf(*temporary))) << "the write ended before the signal";
+    ASSERT_TRUE(child.kill(c.signal));
+    ASSERT_TRUE(child.kill(SIGCONT));
+    const ChildResult result = child.wait();
+
+    if (c.ignoredByTheParent) {
+      EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+      const std::string text = readFile(path);
+      std::size_t sections = 0;
+      for (std::size_t at = 0;
+           (at = text.find("\n=== Panic Report ===\n", at)) != std::string::npos; ++at) {
+        ++sections;
+      }
+      EXPECT_EQ(sections, 1000U);
+    } else {
+      EXPECT_EQ(result.signal, c.signal) << result.standardError;
+      EXPECT_EQ(readFile(path), "the previous report\n");
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.txt"});
+  }
 }
 
 TEST(QzreportTest, HelpGoesToStandardOutput) {
