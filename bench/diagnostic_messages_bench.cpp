@@ -1,14 +1,19 @@
 // Rendering a full diagnostic response (250 messages of ten keys) against the bare walk of
 // the same response through the store's client calls, measured in the same run. The
 // difference is the cost of the message maps, the sorted blocks and the one reversed join.
+// Also one message of many distinct keys, rendered beside the walk of its fields by index:
+// the time per key should stay flat as the keys grow.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_directory.h"
 #include "collectors/diagnostic_messages.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek_handle.h"
@@ -81,9 +86,55 @@ void BM_RenderResponse(benchmark::State& state) {
   }
 }
 
+// A store of one message with `keys` distinct keys ("key-0000001" ...) of 8-byte values and a
+// Time, made once per key count.
+const std::string& storeWithKeys(std::int64_t keys) {
+  static qzbench::ScratchDirectory scratch("qzbench-keys");
+  static std::map<std::int64_t, std::string> made;
+  if (const auto found = made.find(keys); found != made.end()) return found->second;
+  vek::Message message = {{"Time", "1797954397"}};
+  char key[32];
+  for (std::int64_t n = 0; n < keys; ++n) {
+    std::snprintf(key, sizeof key, "key-%07lld", static_cast<long long>(n));
+    message.emplace_back(key, "value-" + std::to_string(n % 100));
+  }
+  const std::string directory = scratch.path() + "/" + std::to_string(keys);
+  if (!vek::appendMessages(directory, {message})) std::abort();
+  return made.emplace(keys, directory).first->second;
+}
+
+void BM_WalkManyKeys(benchmark::State& state) {
+  const std::string& directory = storeWithKeys(state.range(0));
+  for (auto _ : state) {
+    const vek::Handle response = responseOf(directory);
+    std::size_t bytes = 0;
+    while (vek_object* message = vek_next(response.get())) {
+      for (std::uint32_t n = 0; const char* value = vek_value(message, n); ++n) {
+        bytes += std::char_traits<char>::length(vek_key(message, n)) +
+                 std::char_traits<char>::length(value);
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RenderManyKeys(benchmark::State& state) {
+  const std::string& directory = storeWithKeys(state.range(0));
+  for (auto _ : state) {
+    const vek::Handle response = responseOf(directory);
+    std::optional<qz::Date> lastModified;
+    logs::Text text = logs::stringForDiagnosticMessagesResponse(response.get(), &lastModified);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // 40-byte values stay under the limit with all 250 messages; 400-byte ones reach it.
 BENCHMARK(BM_WalkResponse)->Arg(40)->Arg(400);
 BENCHMARK(BM_RenderResponse)->Arg(40)->Arg(400);
+BENCHMARK(BM_WalkManyKeys)->Arg(10'000)->Arg(40'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderManyKeys)->Arg(10'000)->Arg(40'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

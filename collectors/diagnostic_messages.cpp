@@ -72,16 +72,44 @@ void appendTextForm(Text& out, const qz::PropertyValue& value) {
   }
 }
 
+// The fields of a message sorted by key bytes, and by index among equal keys, so that the
+// first value of a key, the one vek_get gives, is found by a binary search: a message of many
+// keys costs a lookup each, not a scan each. One table serves every message of a response.
+class FirstValues {
+ public:
+  void load(vek_object* message) {
+    message_ = message;
+    fields_.clear();
+    for (std::uint64_t n = 0; n <= std::numeric_limits<std::uint32_t>::max(); ++n) {
+      const char* key = vek_key(message, static_cast<std::uint32_t>(n));
+      if (key == nullptr) break;
+      fields_.emplace_back(key, static_cast<std::uint32_t>(n));
+    }
+    std::sort(fields_.begin(), fields_.end());
+  }
+  const char* of(std::string_view key) const {
+    const auto first = std::lower_bound(fields_.begin(), fields_.end(), std::pair(key, 0U));
+    return first != fields_.end() && first->first == key ? vek_value(message_, first->second)
+                                                         : nullptr;
+  }
+
+ private:
+  vek_object* message_ = nullptr;
+  std::vector<std::pair<std::string_view, std::uint32_t>> fields_;
+};
+
 // The message's values by key text; std::u16string orders by UTF-16 code unit, which is the
-// plain case-sensitive comparison. A key text met again takes the later value.
-std::map<Text, qz::PropertyValue> messageMap(vek_object* message,
+// plain case-sensitive comparison. Each key takes its first value; a key text met again (two
+// key byte strings that decode alike) takes the later key's value.
+std::map<Text, qz::PropertyValue> messageMap(vek_object* message, FirstValues& first,
                                              std::optional<qz::Date>* lastModified) {
+  first.load(message);
   std::map<Text, qz::PropertyValue> map;
   // Indexes are 32-bit: the walk ends at the last one even if the message never says so.
   for (std::uint64_t n = 0; n <= std::numeric_limits<std::uint32_t>::max(); ++n) {
     const char* key = vek_key(message, static_cast<std::uint32_t>(n));
     if (key == nullptr) break;
-    const char* value = vek_get(message, key);
+    const char* value = first.of(key);
     if (value == nullptr || isSkippedKey(key)) continue;
     qz::PropertyValue converted = convertedValue(key, value);
     if (lastModified != nullptr && !lastModified->has_value() && key == kTimeKey) {
@@ -124,8 +152,9 @@ Text stringForDiagnosticMessagesResponse(vek_object* response,
   std::vector<Text> blocks;
   std::size_t length = 0;
   bool cut = false;
+  FirstValues firstValues;
   while (vek_object* message = vek_next(response)) {
-    blocks.push_back(messageBlock(messageMap(message, lastModified)));
+    blocks.push_back(messageBlock(messageMap(message, firstValues, lastModified)));
     length += blocks.back().size();
     if (length > kMaxLength) {
       cut = true;

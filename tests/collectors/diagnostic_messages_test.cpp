@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -234,6 +235,42 @@ TEST_F(DiagnosticMessagesTest, TwoKeysThatDecodeToTheSameTextKeepTheLaterValue) 
   // The UTF-8 key U+00E9 and the code page key 0x8E are both the text U+00E9.
   write({{{"\xC3\xA9", "first"}, {"\x8E", "second"}}});
   EXPECT_EQ(render(nullptr), Text(u"\u00E9: second\n\n"));
+}
+
+TEST_F(DiagnosticMessagesTest, AKeyGivenMoreThanOnceTakesItsFirstValue) {
+  // Many keys, written from the last in sort order to the first, then the first again.
+  Message many;
+  Text manyText;
+  for (int n = 2999; n >= 0; --n) many.emplace_back("k" + std::to_string(10000 + n), "v");
+  many.emplace_back("k10000", "later");
+  for (int n = 0; n < 3000; ++n) manyText += u"k" + textOf(std::to_string(10000 + n)) + u": v\n";
+  struct Case {
+    const char* name;
+    Message message;
+    Text expected;
+    std::optional<qz::Date> lastModified;
+  };
+  const Case cases[] = {
+      {"a key again after another", {{"A", "1"}, {"B", "2"}, {"A", "3"}}, u"A: 1\nB: 2\n\n", {}},
+      {"Time again: the first dates the item",
+       {{"Time", "100"}, {"Time", "200"}},
+       u"Time: 1970-01-01 00:01:40 +0000\n\n",
+       qz::Date{100}},
+      // The UTF-8 key U+00E9 comes last of the two that decode alike, with its first value.
+      {"keys that decode alike, one of them again",
+       {{"\xC3\xA9", "first"}, {"\x8E", "second"}, {"\xC3\xA9", "third"}},
+       u"\u00E9: first\n\n",
+       {}},
+      {"thousands of keys", many, manyText + u"\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(storeDirectory_);
+    write({c.message});
+    std::optional<qz::Date> lastModified;
+    EXPECT_EQ(render(&lastModified), c.expected);
+    EXPECT_EQ(lastModified, c.lastModified);
+  }
 }
 
 TEST_F(DiagnosticMessagesTest, TheQueryOfTheLibraryIsTheOneSearched) {
