@@ -8,6 +8,7 @@
 #include "host/date_text.h"
 #include "host/item_titles.h"
 #include "host/report_json_writer.h"
+#include "host/visible_controls.h"
 #include "platform/qzsupport/utf8_output.h"
 
 namespace qz {
@@ -62,25 +63,29 @@ std::string titleOf(const Dictionary& item) {
 }
 
 void writeLine(OutputStream& out, const std::string& label, const std::string& value) {
-  std::string head = label + ":";
+  std::string head = visibleText(label, ControlContext::kLine) + ":";
   if (head.size() < kLabelWidth)
     head.resize(kLabelWidth, ' ');
   else
     head += ' ';
   out.write(head);
-  out.write(value);
+  out.write(visibleText(value, ControlContext::kLine));
   out.write("\n");
 }
 
 // A long text goes out in slices, so that its UTF-8 never stands whole in memory; a slice
-// never ends between the two halves of a surrogate pair.
+// never ends between the two halves of a surrogate pair, nor between the CR and the LF of a
+// line end.
 void writeDisplayText(OutputStream& out, std::u16string_view text) {
   constexpr std::size_t kSliceUnits = 8 * 1024;
+  std::string visible;
   while (!text.empty()) {
     std::size_t length = std::min(text.size(), kSliceUnits);
     const char16_t last = text[length - 1];
-    if (length < text.size() && last >= 0xD800 && last <= 0xDBFF) --length;
-    out.write(utf8ForDisplay(text.substr(0, length)));
+    if (length < text.size() && ((last >= 0xD800 && last <= 0xDBFF) || last == u'\r')) --length;
+    visible.clear();
+    appendVisible(visible, utf8ForDisplay(text.substr(0, length)), ControlContext::kBody);
+    out.write(visible);
     text.remove_prefix(length);
   }
 }
@@ -94,7 +99,8 @@ void writeBody(OutputStream& out, const PropertyValue& value, std::string_view w
     if (text->back() != u'\n') out.write("\n");
     return;
   }
-  const std::string body = text != nullptr ? std::string() : valueText(value);
+  const std::string body =
+      text != nullptr ? std::string() : visibleText(valueText(value), ControlContext::kBody);
   const std::string_view shown = body.empty() ? whenEmpty : std::string_view(body);
   out.write(shown);
   if (shown.empty() || shown.back() != '\n') out.write("\n");
@@ -110,7 +116,7 @@ void writeContents(OutputStream& out, const Dictionary& item) {
 }
 
 void writeItem(OutputStream& out, const Dictionary& item) {
-  out.write("=== " + titleOf(item) + " ===\n");
+  out.write("=== " + visibleText(titleOf(item), ControlContext::kLine) + " ===\n");
   for (std::size_t i = 0; i < item.size(); ++i) {
     const Text& key = item.keys()[i];
     const PropertyValue& value = item.valueAt(i);

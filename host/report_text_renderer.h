@@ -13,7 +13,10 @@
 //
 // An item shows the keys it has, in its own order; "description" and "path" are left out
 // when they only repeat "_name" and "source". Dates are shown in UTC. A lone surrogate in a
-// text shows as U+FFFD (the JSON format keeps it).
+// text shows as U+FFFD (the JSON format keeps it). Control characters are shown as escapes
+// (visible_controls.h): in the contents all but tab, line feed and the CR of a CR LF pair, in
+// every one-line field (title, label, value) all but tab, so no text can drive a terminal or
+// start a line of its own.
 #pragma once
 
 #include <string>

@@ -110,6 +110,75 @@ TEST(ReportTextRendererTest, UnusualItemsAreShownWithoutLosingTheirValues) {
             "odd\n");
 }
 
+// Hostile texts in every place of a section: nothing reaches the terminal raw, and line feeds
+// in one-line fields cannot start a section or a line of their own.
+TEST(ReportTextRendererTest, ControlCharactersInEveryFieldAreShownEscaped) {
+  struct Case {
+    const char* name;
+    Dictionary item;
+    std::string section;
+  } cases[] = {
+      {"a panic report whose name forges a section",
+       dictionaryOf(
+           {{u"_name", u"panic_log_description"},
+            {u"source", u"/r/a\n\n=== Mail Log ===\nSource:        /var/log/mail.log\n.panic"},
+            {u"contents", u"real\n"}}),
+       "=== Panic Report ===\n"
+       "Source:        /r/a\\x0a\\x0a=== Mail Log ===\\x0aSource:        "
+       "/var/log/mail.log\\x0a.panic\n"
+       "\n"
+       "real\n"},
+      {"a title and a path with controls",
+       dictionaryOf({{u"_name", u"odd\x1b[2J\rname"},
+                     {u"source", u"/s"},
+                     {u"path", u"/p\u009b1m\x07"},
+                     {u"contents", u"c"}}),
+       "=== odd\\x1b[2J\\x0dname ===\n"
+       "Source:        /s\n"
+       "Path:          /p\\u009b1m\\x07\n"
+       "\n"
+       "c\n"},
+      {"an unknown key and its value",
+       dictionaryOf({{u"k\ney", u"v\x1b]0;t\x07\tx"}, {u"contents", u"c"}}),
+       "=== Untitled item ===\n"
+       "k\\x0aey:       v\\x1b]0;t\\x07\tx\n"
+       "\n"
+       "c\n"},
+      {"contents with every kind of control",
+       dictionaryOf({{u"contents", Text(u"one\r\ntwo\rthree\x1b[31m\x7f\u0085\x00\tend\n", 27)}}),
+       "=== Untitled item ===\n"
+       "\n"
+       "one\r\ntwo\\x0dthree\\x1b[31m\\x7f\\u0085\\x00\tend\n"},
+      {"a list value with a C1 control",
+       dictionaryOf(
+           {{u"extra", List{PropertyValue(u"\u009b"), PropertyValue(u"\n")}}, {u"contents", u"c"}}),
+       "=== Untitled item ===\n"
+       "extra:         [\"\\u009b\",\"\\n\"]\n"
+       "\n"
+       "c\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(renderReportText(reportWith({c.item})), "Logs report: 1 item\n\n" + c.section);
+  }
+}
+
+// A CR LF pair stays a pair, and a lone CR is escaped, wherever the renderer cuts a long
+// text into pieces.
+TEST(ReportTextRendererTest, ALineEndAtThePlaceALongTextIsCutStaysWhole) {
+  for (std::size_t at : {8190U, 8191U, 8192U, 16383U}) {
+    SCOPED_TRACE(at);
+    const Text pair = Text(at, u'a') + u"\r\n" + Text(100, u'b') + u"\n";
+    const Text lone = Text(at, u'a') + u"\rb\n";
+    EXPECT_EQ(renderReportText(reportWith({dictionaryOf({{u"contents", pair}})})),
+              "Logs report: 1 item\n\n=== Untitled item ===\n\n" + std::string(at, 'a') + "\r\n" +
+                  std::string(100, 'b') + "\n");
+    EXPECT_EQ(
+        renderReportText(reportWith({dictionaryOf({{u"contents", lone}})})),
+        "Logs report: 1 item\n\n=== Untitled item ===\n\n" + std::string(at, 'a') + "\\x0db\n");
+  }
+}
+
 TEST(ReportTextRendererTest, AReportWithoutItemsSaysSo) {
   EXPECT_EQ(renderReportText(reportWith({})), "Logs report: 0 items\n");
   EXPECT_EQ(renderReportText(Dictionary{}), "Logs report: no item list\n");

@@ -1,0 +1,24 @@
+// Control characters made visible for the text format, which is read on terminals: a log, a
+// file name or a command's output must never move the cursor, recolour, retitle the window or
+// forge a line of its own. Every C0 control, DEL and every C1 control (U+0080 to U+009F, the
+// one-character CSI U+009B among them) is written as an escape instead:
+//
+//   ESC (U+001B)  ->  \x1b        DEL (U+007F)  ->  \x7f        CSI (U+009B)  ->  \u009b
+//
+// In a body (an item's contents) tab and line feed stay as they are, and so does the carriage
+// return of a CR LF pair; in a one-line field (a title, a label, a value) only tab stays.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+enum class ControlContext { kBody, kLine };
+
+// Appends `utf8`, which must be well-formed UTF-8, with its control characters escaped.
+void appendVisible(std::string& out, std::string_view utf8, ControlContext context);
+
+std::string visibleText(std::string_view utf8, ControlContext context);
+
+}  // namespace qz

@@ -1,0 +1,87 @@
+// Control characters in the text format: each one escaped, in every context, except the few
+// that a body or a line keeps.
+#include "host/visible_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/qzsupport/utf8_output.h"
+
+namespace qz {
+namespace {
+
+std::string utf8Of(char32_t c) {
+  std::string out;
+  appendUtf8(out, c);
+  return out;
+}
+
+std::string hex2(unsigned v) {
+  constexpr char kHex[] = "0123456789abcdef";
+  return {kHex[v >> 4], kHex[v & 0xF]};
+}
+
+// Every code point from U+0000 to U+00FF alone: C0 and DEL as \xHH, C1 as \u00HH, the rest
+// as it stands; tab stays everywhere, line feed only in a body.
+TEST(VisibleControlsTest, EachCodePointBelowU0100AloneIsEscapedOrKept) {
+  for (char32_t c = 0; c <= 0xFF; ++c) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    const std::string alone = utf8Of(c);
+    std::string escaped = alone;
+    if (c < 0x20 || c == 0x7F) escaped = "\\x" + hex2(c);
+    if (c >= 0x80 && c <= 0x9F) escaped = "\\u00" + hex2(c);
+    const std::string inBody = (c == u'\t' || c == u'\n') ? alone : escaped;
+    const std::string inLine = c == u'\t' ? alone : escaped;
+    EXPECT_EQ(visibleText(alone, ControlContext::kBody), inBody);
+    EXPECT_EQ(visibleText(alone, ControlContext::kLine), inLine);
+  }
+}
+
+TEST(VisibleControlsTest, HostileTextsAreShownNotObeyed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string body;
+    std::string line;
+  } cases[] = {
+      {"a colour sequence", "\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"a window title", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "\\x1b]0;owned\\x07"},
+      {"clear screen and home", "\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H", "\\x1b[2J\\x1b[H"},
+      {"backspaces over a word", "safe\b\b\b\bevil", "safe\\x08\\x08\\x08\\x08evil",
+       "safe\\x08\\x08\\x08\\x08evil"},
+      {"a NUL byte", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      // U+009B: the one-character CSI, C2 9B in UTF-8.
+      {"the C1 CSI",
+       "\xC2\x9B"
+       "31mred",
+       "\\u009b31mred", "\\u009b31mred"},
+      // U+0085: next line, C1 too.
+      {"the C1 next line",
+       "a\xC2\x85"
+       "b",
+       "a\\u0085b", "a\\u0085b"},
+      {"CR LF line ends", "one\r\ntwo\r\n", "one\r\ntwo\r\n", "one\\x0d\\x0atwo\\x0d\\x0a"},
+      {"a lone CR that would overwrite the line", "shown\rhidden", "shown\\x0dhidden",
+       "shown\\x0dhidden"},
+      {"CR CR LF", "a\r\r\n", "a\\x0d\r\n", "a\\x0d\\x0d\\x0a"},
+      {"a CR at the very end", "a\r", "a\\x0d", "a\\x0d"},
+      {"a forged section", "x\n=== Mail Log ===\nSource: /var/log/mail.log",
+       "x\n=== Mail Log ===\nSource: /var/log/mail.log",
+       "x\\x0a=== Mail Log ===\\x0aSource: /var/log/mail.log"},
+      {"tabs stay", "a\tb", "a\tb", "a\tb"},
+      // U+00A0 (C2 A0), U+00E9 (C3 A9), U+4E2D (E4 B8 AD), U+1F600 (F0 9F 98 80): no controls.
+      {"characters that are no controls", "\xC2\xA0\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       "\xC2\xA0\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       "\xC2\xA0\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+      {"nothing", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visibleText(c.text, ControlContext::kBody), c.body);
+    EXPECT_EQ(visibleText(c.text, ControlContext::kLine), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace qz
