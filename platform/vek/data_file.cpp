@@ -1,6 +1,7 @@
 // The data file checks shared by the store's reader and writer.
 #include "platform/vek/data_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +17,20 @@ bool fail(std::string* error, const std::string& why) {
 }
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+int openDataFile(int directoryFd, const char* name, int flags, mode_t mode) {
+  return openat(directoryFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+}
+
+std::string openFailure(const std::string& verb, const std::string& file) {
+  if (errno == ELOOP) {
+    struct stat status {};
+    if (lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      return file + " is a symbolic link, which the store never follows";
+    }
+  }
+  return systemError("cannot " + verb + " " + file);
+}
 
 std::optional<format::HeaderState> dataFileHeaderState(int fd, const std::string& file,
                                                        std::string* error) {

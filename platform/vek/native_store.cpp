@@ -21,11 +21,10 @@
 namespace vek {
 namespace {
 
-// O_NONBLOCK: whatever stands in the data file's place, a FIFO included, the open returns at
-// once; checkDataFile then refuses anything but a regular file. (It changes nothing for the
-// reads of a regular file.)
-int openDataFile(int directoryFd) {
-  return openat(directoryFd, format::kDataFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Whatever stands in the data file's place, a link, a FIFO or a device, the open returns at
+// once and follows nothing; checkDataFile then refuses anything but a regular file.
+int openStoreDataFile(int directoryFd) {
+  return vek::openDataFile(directoryFd, format::kDataFileName, O_RDONLY);
 }
 
 // Whether the data file behind `fd` can be read as a store (an empty or half-made header
@@ -69,7 +68,7 @@ NativeStore::~NativeStore() {
 
 int NativeStore::dataFile() {
   if (dataFd_ >= 0) return dataFd_;
-  const int fd = openDataFile(directoryFd_);
+  const int fd = openStoreDataFile(directoryFd_);
   if (fd < 0) return -1;
   if (!checkDataFile(fd, format::kDataFileName, nullptr)) {
     close(fd);
@@ -129,9 +128,9 @@ vek_object* openNativeStore(const std::string& directory, std::string* error) {
     return nullptr;
   }
   const std::string file = directory + "/" + format::kDataFileName;
-  int dataFd = openDataFile(directoryFd);
+  int dataFd = openStoreDataFile(directoryFd);
   if (dataFd < 0 && errno != ENOENT) {
-    fail(error, systemError("cannot read " + file));
+    fail(error, openFailure("read", file));
     close(directoryFd);
     return nullptr;
   }

@@ -84,8 +84,8 @@ bool appendMessages(const std::string& directory, const std::vector<Message>& me
 
   const std::string file = directory + "/" + format::kDataFileName;
   // Closing the descriptor on any return also gives back the flock.
-  FileDescriptor fd(open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return fail(error, systemError("cannot open " + file));
+  FileDescriptor fd(openDataFile(AT_FDCWD, file.c_str(), O_RDWR | O_APPEND | O_CREAT, 0644));
+  if (fd.get() < 0) return fail(error, openFailure("open", file));
   if (!lockExclusive(fd.get())) return fail(error, systemError("cannot lock " + file));
   if (!prepareHeader(fd.get(), file, error)) return false;
 

@@ -3,11 +3,13 @@
 #include "platform/vek/store_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -83,6 +85,37 @@ TEST_F(StoreWriterTest, APathThatCannotBeAStoreGivesTheReason) {
   temp_.makeDirectory("store/messages");
   EXPECT_FALSE(appendMessages(temp_.pathOf("store"), {{{"N", "1"}}}, &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+TEST_F(StoreWriterTest, ALinkOrAnythingButARegularFileInTheDataFilesPlaceIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& dataFile)> make;
+    const char* reason;
+  };
+  const std::string target = temp_.pathOf("target");
+  const std::string otherStore = temp_.pathOf("other");
+  ASSERT_TRUE(appendMessages(otherStore, {{{"N", "kept"}}}));
+  const std::string otherBytes = readAll(otherStore + "/messages");
+  const Case cases[] = {
+      {"a dangling link", [&](const std::string& f) { symlink(target.c_str(), f.c_str()); },
+       "is a symbolic link, which the store never follows"},
+      {"a link to another store's data file",
+       [&](const std::string& f) { symlink((otherStore + "/messages").c_str(), f.c_str()); },
+       "is a symbolic link, which the store never follows"},
+      {"a FIFO", [](const std::string& f) { mkfifo(f.c_str(), 0644); }, "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string directory = temp_.makeDirectory(c.name);
+    c.make(directory + "/messages");
+    std::string error;
+    EXPECT_FALSE(appendMessages(directory, {{{"N", "1"}}}, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  // Nothing was created or written through a link.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+  EXPECT_EQ(readAll(otherStore + "/messages"), otherBytes);
 }
 
 // Each writer appends its numbered messages; every message of every writer must come back

@@ -2,6 +2,8 @@
 // shares and lifetimes, query matching, backward batches with resume positions, and the
 // rules for opening a store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -317,6 +319,28 @@ TEST_F(VekClientTest, OnlyADirectoryWithoutADataFileOrWithAStoreDataFileOpens) {
       {"a data file that is a directory",
        [](const TempDir& t) { return t.makeDirectory("nested/messages"), t.pathOf("nested"); },
        "is not a regular file"},
+      {"a data file that is a FIFO, which must not make the open wait",
+       [](const TempDir& t) {
+         t.makeDirectory("fifo");
+         mkfifo(t.pathOf("fifo/messages").c_str(), 0644);
+         return t.pathOf("fifo");
+       },
+       "is not a regular file"},
+      {"a link to another store's data file",
+       [](const TempDir& t) {
+         EXPECT_TRUE(appendMessages(t.pathOf("target"), {{{"N", "1"}}}));
+         t.makeDirectory("linked");
+         symlink(t.pathOf("target/messages").c_str(), t.pathOf("linked/messages").c_str());
+         return t.pathOf("linked");
+       },
+       "is a symbolic link, which the store never follows"},
+      {"a dangling link",
+       [](const TempDir& t) {
+         t.makeDirectory("dangling");
+         symlink(t.pathOf("nowhere").c_str(), t.pathOf("dangling/messages").c_str());
+         return t.pathOf("dangling");
+       },
+       "is a symbolic link, which the store never follows"},
       {"an empty directory", [](const TempDir& t) { return t.makeDirectory("empty"); }, nullptr},
       {"a header cut short by a crash",
        [](const TempDir& t) {
