@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/system/positioned_read.h"
 #include "platform/vek/data_file.h"
@@ -42,6 +43,18 @@ bool checkDataFile(int fd, const std::string& file, std::string* error) {
       break;
   }
   return fail(error, file + " is not a store data file");
+}
+
+// Whether the file behind `fd` now ends below `position`; then `size` becomes its size. Each
+// true answer lowers `size`, so a walk asks again only a bounded number of times.
+bool shrankBelow(int fd, std::uint64_t position, std::uint64_t& size) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) >= position ||
+      static_cast<std::uint64_t>(status.st_size) >= size) {
+    return false;
+  }
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
 }
 
 // A position is a byte offset in the data file at which a record ends.
@@ -91,10 +104,11 @@ Store::Result NativeStore::match(const Search& search) {
   }
 
   const SearchDeadline deadline(search.durationSeconds);
-  BackwardRecordReader reader(fd);
+  std::optional<BackwardRecordReader> reader(std::in_place, fd);
   Handle holder(new Response);
   auto& response = *static_cast<Response*>(holder.get());
-  std::uint64_t position = std::min<std::uint64_t>(search.start, status.st_size);
+  auto size = static_cast<std::uint64_t>(status.st_size);
+  std::uint64_t position = std::min<std::uint64_t>(search.start, size);
   std::uint64_t found = 0;
   bool outOfTime = false;
   for (std::uint64_t examined = 1; found < search.count; ++examined) {
@@ -102,13 +116,21 @@ Store::Result NativeStore::match(const Search& search) {
       outOfTime = true;
       break;
     }
-    const std::optional<std::uint64_t> start = reader.previous(position);
+    const std::optional<std::uint64_t> start = reader->previous(position);
+    if (!start && shrankBelow(fd, position, size)) {
+      // A writer cut back a torn end while the walk stood in it: nothing there was a record,
+      // so the walk goes on from the new end, with nothing kept of the bytes read before.
+      position = size;
+      reader.emplace(fd);
+      continue;
+    }
     if (!start) {
       position = std::min<std::uint64_t>(position, format::kFileHeaderSize);
       break;
     }
-    if (matchesQueries(search.queries, reader.fields(), kNativeKernelTerm) && !format::holdsNul(reader.fields())) {
-      response.add(reader.fields());
+    if (matchesQueries(search.queries, reader->fields(), kNativeKernelTerm) &&
+        !format::holdsNul(reader->fields())) {
+      response.add(reader->fields());
       ++found;
     }
     position = *start;

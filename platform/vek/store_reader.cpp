@@ -84,9 +84,15 @@ std::uint64_t BackwardRecordReader::magicEndBelow(std::uint64_t end) {
 
 std::optional<std::uint64_t> BackwardRecordReader::previous(std::uint64_t end) {
   // A record never begins inside the file header, so 0 is free to mean "none here".
-  if (const std::uint64_t start = recordEndingAt(end); start != 0) return start;
+  if (const std::uint64_t start = recordEndingAt(end); start != 0) {
+    foundEnd_ = end;
+    return start;
+  }
   for (std::uint64_t c = magicEndBelow(end); c != 0; c = magicEndBelow(c)) {
-    if (const std::uint64_t start = recordEndingAt(c); start != 0) return start;
+    if (const std::uint64_t start = recordEndingAt(c); start != 0) {
+      foundEnd_ = c;
+      return start;
+    }
   }
   return std::nullopt;
 }

@@ -26,6 +26,8 @@ class BackwardRecordReader {
   std::optional<std::uint64_t> previous(std::uint64_t end);
   // The fields of the record found last; valid until the next call.
   const std::vector<format::FieldView>& fields() const { return fields_; }
+  // Where the record found last ends.
+  std::uint64_t foundEnd() const { return foundEnd_; }
 
  private:
   // The file's bytes [offset, offset + length), from the window or newly read into it.
@@ -41,6 +43,7 @@ class BackwardRecordReader {
   int fd_;
   RangeChecksums checksums_;
   std::vector<format::FieldView> fields_;
+  std::uint64_t foundEnd_ = 0;
   std::string window_;
   std::uint64_t windowStart_ = 0;
 };

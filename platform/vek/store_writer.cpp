@@ -1,6 +1,7 @@
 // Appending to a native store. Every writer holds an exclusive flock on the data file while
 // it checks the header and writes, so records of different writers never interleave; each
-// record is whole in one write, and a write that fails part-way is cut back off.
+// record is whole in one write, a write that fails part-way is cut back off, and the torn end
+// of a writer that was killed mid-write is cut back off by the next writer.
 #include "platform/vek/store_writer.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "platform/system/file_descriptor.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/store_format.h"
+#include "platform/vek/store_reader.h"
 
 namespace vek {
 namespace {
@@ -62,6 +64,24 @@ bool prepareHeader(int fd, const std::string& file, std::string* error) {
   return true;
 }
 
+// Under the lock, with a valid header: cuts off what follows the newest intact record, the
+// torn end of a write that a killed writer or a crash left, so that new records follow a whole
+// one. Readers pass over those bytes, so the cut changes nothing that a search returns. The
+// newest record is found as a reader finds it, at a cost in proportion to the torn bytes.
+bool cutTornEnd(int fd, const std::string& file, std::string* error) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return fail(error, systemError("cannot examine " + file));
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  BackwardRecordReader reader(fd);
+  const std::uint64_t intactEnd =
+      reader.previous(size) ? reader.foundEnd() : std::uint64_t{format::kFileHeaderSize};
+  if (intactEnd == size) return true;
+  if (ftruncate(fd, static_cast<off_t>(intactEnd)) != 0) {
+    return fail(error, systemError("cannot cut back the torn end of " + file));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> unstorableReason(const Message& message) {
@@ -87,7 +107,7 @@ bool appendMessages(const std::string& directory, const std::vector<Message>& me
   FileDescriptor fd(openDataFile(AT_FDCWD, file.c_str(), O_RDWR | O_APPEND | O_CREAT, 0644));
   if (fd.get() < 0) return fail(error, openFailure("open", file));
   if (!lockExclusive(fd.get())) return fail(error, systemError("cannot lock " + file));
-  if (!prepareHeader(fd.get(), file, error)) return false;
+  if (!prepareHeader(fd.get(), file, error) || !cutTornEnd(fd.get(), file, error)) return false;
 
   std::string chunk;
   chunk.reserve(kChunkSize);

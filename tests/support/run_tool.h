@@ -34,13 +34,25 @@ inline std::string readWholeFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// `tool` is a name under the build's bin folder, such as "vek-log".
-inline ToolRun runTool(const TempDir& temp, const std::string& tool,
-                       const std::vector<std::string>& arguments, const std::string& input = "",
-                       bool unprivileged = false, rlim_t fileSizeLimit = RLIM_INFINITY) {
-  const std::string in = temp.writeFile(".tool/in", input);
-  const std::string out = temp.pathOf(".tool/out");
-  const std::string err = temp.pathOf(".tool/err");
+// Where a run's standard input, output and error are kept: files named by `slot` in the
+// temp dir, so that tools running at once keep theirs apart.
+struct ToolFiles {
+  std::string in, out, err;
+};
+
+inline ToolFiles toolFiles(const TempDir& temp, const std::string& slot) {
+  return {temp.pathOf(".tool/" + slot + ".in"), temp.pathOf(".tool/" + slot + ".out"),
+          temp.pathOf(".tool/" + slot + ".err")};
+}
+
+// Starts `tool`, a name under the build's bin folder such as "vek-log", and gives its
+// process ID in `pid`; finishTool waits for it.
+inline ToolRun startTool(const TempDir& temp, const std::string& tool,
+                         const std::vector<std::string>& arguments, const std::string& input = "",
+                         bool unprivileged = false, rlim_t fileSizeLimit = RLIM_INFINITY,
+                         const std::string& slot = "run") {
+  temp.writeFile(".tool/" + slot + ".in", input);
+  const ToolFiles files = toolFiles(temp, slot);
   const std::string path = std::string(QZ_BINARY_DIR) + "/bin/" + tool;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -50,30 +62,46 @@ inline ToolRun runTool(const TempDir& temp, const std::string& tool,
   ToolRun run;
   run.pid = fork();
   if (run.pid == 0) {
-    const int files[] = {open(in.c_str(), O_RDONLY),
-                         open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                         open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    const int fds[] = {open(files.in.c_str(), O_RDONLY),
+                       open(files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                       open(files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
     for (int fd = 0; fd < 3; ++fd) {
-      if (files[fd] < 0 || dup2(files[fd], fd) < 0) _exit(125);
+      if (fds[fd] < 0 || dup2(fds[fd], fd) < 0) _exit(125);
     }
     if (unprivileged && geteuid() == 0 &&
         (setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0)) {
       _exit(126);
     }
-    // The default disposition, so that the tool itself has to handle a write past the limit.
-    std::signal(SIGXFSZ, SIG_DFL);
+    // The default dispositions, so that the tool itself has to handle a write past the limit
+    // and the signals a test sends; the test runner's mask is not the tool's either.
+    for (const int signal : {SIGXFSZ, SIGINT, SIGTERM, SIGPIPE}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit limit{fileSizeLimit, fileSizeLimit};
     if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
+  return run;
+}
+
+// Waits for a started tool and collects its status and output.
+inline ToolRun finishTool(const TempDir& temp, ToolRun run, const std::string& slot = "run") {
   int status = 0;
   if (run.pid > 0 && waitpid(run.pid, &status, 0) == run.pid) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  run.out = readWholeFile(out);
-  run.err = readWholeFile(err);
+  const ToolFiles files = toolFiles(temp, slot);
+  run.out = readWholeFile(files.out);
+  run.err = readWholeFile(files.err);
   return run;
+}
+
+inline ToolRun runTool(const TempDir& temp, const std::string& tool,
+                       const std::vector<std::string>& arguments, const std::string& input = "",
+                       bool unprivileged = false, rlim_t fileSizeLimit = RLIM_INFINITY) {
+  return finishTool(temp, startTool(temp, tool, arguments, input, unprivileged, fileSizeLimit));
 }
 
 }  // namespace qztest

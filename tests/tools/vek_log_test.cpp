@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -167,6 +170,57 @@ TEST_F(VekLogTest, AWritePastTheFileSizeLimitFailsCleanlyAndCountsWhatWasStored)
   EXPECT_EQ(std::filesystem::file_size(store_ + "/messages"), expectedSize);
   const std::vector<Message> found = oldestFirst(storeMessages(store_));
   EXPECT_EQ(found, std::vector<Message>(messages.begin(), messages.begin() + 20000));
+}
+
+// Whether the data file is its header and whole records, end to end.
+bool holdsWholeRecordsOnly(const std::string& file) {
+  const std::string bytes = qztest::readWholeFile(file);
+  std::size_t at = vek::format::kFileHeaderSize;
+  std::vector<vek::format::FieldView> fields;
+  while (at + vek::format::kRecordHeadSize <= bytes.size()) {
+    const std::size_t length =
+        vek::format::lengthFromHead(std::string_view(bytes).substr(at, vek::format::kRecordHeadSize));
+    if (length > bytes.size() - at ||
+        !vek::format::decodeRecord(std::string_view(bytes).substr(at, length), fields)) {
+      return false;
+    }
+    at += length;
+  }
+  return at == bytes.size();
+}
+
+TEST_F(VekLogTest, AToolKilledMidWriteLeavesNoTornEndOnceTheNextWriteIsDone) {
+  // One record of 48 MiB: its write takes long enough to be caught in the middle.
+  const std::string big = std::string(48 << 20, 'x');
+  const std::string input = "N=first\nN=" + big + "\n";
+  const std::string file = store_ + "/messages";
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    bool tornSeen = false;
+    for (int attempt = 0; attempt < 10 && !tornSeen; ++attempt) {
+      std::filesystem::remove(file);
+      const ToolRun started = qztest::startTool(temp_, "vek-log", {"-d", store_, "--stdin"}, input);
+      // Stop it as soon as the big record is part-written.
+      std::error_code ec;
+      for (std::uintmax_t size = 0; size < (8u << 20);) {
+        size = std::filesystem::file_size(file, ec);
+        if (ec) size = 0;
+        int status = 0;
+        if (waitpid(started.pid, &status, WNOHANG) == started.pid) break;
+      }
+      kill(started.pid, signal);
+      const ToolRun killed = qztest::finishTool(temp_, started);
+      tornSeen = killed.status == 128 + signal && !holdsWholeRecordsOnly(file);
+    }
+    ASSERT_TRUE(tornSeen) << "no kill landed inside the write";
+    const ToolRun next = runTool(temp_, "vek-log", {"-d", store_, "after"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(holdsWholeRecordsOnly(file));
+    const std::vector<Message> found = oldestFirst(storeMessages(store_));
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0], (Message{{"N", "first"}}));
+    EXPECT_EQ(found[1][0], vek::Field("Message", "after"));
+  }
 }
 
 TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {

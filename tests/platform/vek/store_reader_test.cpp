@@ -162,8 +162,10 @@ TEST_F(StoreReaderTest, ForeignBytesBetweenRecordsAreSkipped) {
     SCOPED_TRACE(name);
     std::filesystem::remove_all(directory_);
     append({numbered(0), numbered(1), numbered(2)});
-    std::ofstream(dataFile_, std::ios::binary | std::ios::app) << bytes;
-    append({numbered(3), numbered(4), numbered(5)});
+    // Added as bytes: a writer would first cut back what follows its newest intact record.
+    std::string after = bytes;
+    for (int n : {3, 4, 5}) format::appendRecord(numbered(n), after);
+    std::ofstream(dataFile_, std::ios::binary | std::ios::app) << after;
     EXPECT_EQ(read(), numberedMessages(6));
   }
 }
@@ -176,8 +178,11 @@ TEST_F(StoreReaderTest, SteppingOverForgedTrailersCostsInProportionToTheirStretc
     std::filesystem::remove_all(directory_);
     append({numbered(0), numbered(1), numbered(2)});
     const auto length = static_cast<std::uint32_t>(format::kRecordTrailerSize * (count / 2));
-    std::ofstream(dataFile_, std::ios::binary | std::ios::app) << forgedTrailers(count, length);
-    append({numbered(3), numbered(4), numbered(5)});
+    // The records after the forged stretch are added as bytes: a writer would first cut back
+    // what follows its newest intact record.
+    std::string after = forgedTrailers(count, length);
+    for (int n : {3, 4, 5}) format::appendRecord(numbered(n), after);
+    std::ofstream(dataFile_, std::ios::binary | std::ios::app) << after;
     const std::uint64_t before = bytesReadSoFar();
     EXPECT_EQ(read(), numberedMessages(6));
     return bytesReadSoFar() - before;

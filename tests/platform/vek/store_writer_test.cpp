@@ -77,6 +77,37 @@ TEST_F(StoreWriterTest, AHeaderCutShortByACrashIsWrittenAnew) {
   EXPECT_EQ(storeMessages(temp_.pathOf("store")), (std::vector<Message>{{{"N", "1"}}}));
 }
 
+TEST_F(StoreWriterTest, TheTornEndOfAWriteThatStoppedIsCutBackByTheNextWriter) {
+  const std::vector<Message> before = {{{"N", "1"}}, {{"N", "2"}, {"Pad", std::string(5000, 'p')}}};
+  std::string records;
+  for (const Message& message : before) format::appendRecord(message, records);
+  std::string torn;
+  format::appendRecord({{"N", "torn"}, {"Pad", std::string(9000, 't')}}, torn);
+  const std::string header = format::encodeFileHeader();
+  struct Case {
+    const char* name;
+    std::string file;  // the data file as the stopped writer left it
+    std::string kept;  // what stays of it
+  };
+  const Case cases[] = {
+      {"half a record", header + records + torn.substr(0, torn.size() / 2), header + records},
+      {"a record but its last byte", header + records + torn.substr(0, torn.size() - 1),
+       header + records},
+      {"a record's head only", header + records + torn.substr(0, 3), header + records},
+      {"a torn first record", header + torn.substr(0, 100), header},
+      {"nothing torn", header + records, header + records},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string directory = temp_.pathOf(c.name);
+    temp_.writeFile(std::string(c.name) + "/messages", c.file);
+    ASSERT_TRUE(appendMessages(directory, {{{"N", "after"}}}));
+    std::string after;
+    format::appendRecord({{"N", "after"}}, after);
+    EXPECT_EQ(readAll(directory + "/messages"), c.kept + after);
+  }
+}
+
 TEST_F(StoreWriterTest, APathThatCannotBeAStoreGivesTheReason) {
   temp_.writeFile("file", "x");
   std::string error;
