@@ -1,7 +1,8 @@
 // The file system as the collectors see it. Paths are absolute UTF-8 byte strings in the
 // namespace the plug-in reports ("/var/log/mail.log"); an implementation may place that
 // namespace under another root, which is how tests run the catalogue against a tree of
-// their own.
+// their own. Every symbolic link on a path is followed only where another user cannot have
+// planted it (the protected-links rule); a path through any other link leads nowhere.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// POSIX file access: stat for attributes, a non-blocking open checked with fstat so that
-// only regular files are ever read, pread from the requested offset up to the bound or the
-// end the file has when it is opened, whichever comes first.
+// POSIX file access: every path resolved under the protected-links rule, a non-blocking open
+// checked with fstat so that only regular files are ever read, pread from the requested
+// offset up to the bound or the end the file has when it is opened, whichever comes first.
 #include "platform/system/posix_file_system.h"
 
 #include <dirent.h>
@@ -15,6 +15,7 @@
 
 #include "platform/system/file_descriptor.h"
 #include "platform/system/positioned_read.h"
+#include "platform/system/protected_links.h"
 
 namespace platform {
 namespace {
@@ -37,6 +38,12 @@ std::optional<std::string> readRange(int fd, std::uint64_t offset, std::uint64_t
   return bytes;
 }
 
+// The open file is the one that was resolved, not one put in its place meanwhile.
+bool isSameFile(const struct stat& opened, const struct stat& resolved) {
+  return S_ISREG(opened.st_mode) && opened.st_dev == resolved.st_dev &&
+         opened.st_ino == resolved.st_ino;
+}
+
 qz::Date dateOf(const timespec& t) {
   return qz::Date{static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9};
 }
@@ -56,24 +63,28 @@ std::string PosixFileSystem::hostPath(const std::string& path) const {
 std::optional<FileAttributes> PosixFileSystem::attributesOfResolvedPath(
     const std::string& path) const {
   if (!isPassablePath(path)) return std::nullopt;
-  struct stat info {};
-  if (stat(hostPath(path).c_str(), &info) != 0) return std::nullopt;
-  return FileAttributes{static_cast<std::uint64_t>(info.st_size), dateOf(info.st_mtim)};
+  const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
+  if (!resolved) return std::nullopt;
+  return FileAttributes{static_cast<std::uint64_t>(resolved->info.st_size),
+                        dateOf(resolved->info.st_mtim)};
 }
 
 std::optional<std::string> PosixFileSystem::readFromOffset(const std::string& path,
                                                            std::uint64_t offset,
                                                            std::uint64_t maxBytes) const {
   if (!isPassablePath(path)) return std::nullopt;
-  const std::string where = hostPath(path);
   // Look before opening, so that a device is never opened at all (opening one can have
   // effects of its own); the check after opening is the one that counts.
+  const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
+  if (!resolved || !S_ISREG(resolved->info.st_mode)) return std::nullopt;
+  // O_NONBLOCK keeps the open of a FIFO put in place meanwhile from waiting for a writer, and
+  // O_NOFOLLOW a link put in place meanwhile from being followed unchecked.
+  FileDescriptor fd(openat(resolved->directory.get(), resolved->name.c_str(),
+                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
   struct stat info {};
-  if (stat(where.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  // O_NONBLOCK keeps the open of a FIFO put in place meanwhile from waiting for a writer.
-  FileDescriptor fd(open(where.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return std::nullopt;
-  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !isSameFile(info, resolved->info)) {
+    return std::nullopt;
+  }
 
   // The end is the one the file has now, or the bound where that comes first: a file that
   // keeps growing while it is read cannot make the read endless, and the buffer is sized once.
@@ -92,8 +103,16 @@ std::optional<std::string> PosixFileSystem::readFromOffset(const std::string& pa
 std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(
     const std::string& path) const {
   if (!isPassablePath(path)) return std::nullopt;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostPath(path).c_str()), closedir);
-  if (!dir) return std::nullopt;
+  const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
+  if (!resolved || !S_ISDIR(resolved->info.st_mode)) return std::nullopt;
+  const int fd = openat(resolved->directory.get(), resolved->name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    close(fd);
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;

@@ -3,6 +3,8 @@
 #include "reporter/qz_logs_reporter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -195,6 +197,37 @@ TEST_F(QZLogsReporterTest, PanicReportsWhoseNamesAreNotUtf8AreReadAllTheSame) {
                         {prefix + u"\xDCA5 crash.panic", u"bullet\n"},
                     }));
   EXPECT_EQ(platform::encodeFileName(panics[1].first), directory + "\xA5 crash.panic");
+}
+
+// A link that another user planted in a reports directory anyone may write gives no item,
+// whatever it leads to; a report beside it still gives its own, and a log that root's link in
+// root's own directory points elsewhere still gives the target's tail.
+TEST_F(QZLogsReporterTest, APanicReportLinkPlantedByAnotherUserGivesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another owner needs the superuser to make";
+  constexpr uid_t kNobody = 65534;
+  const std::string reports = test_.root().pathOf(kReportsDirectory);
+  writeLog(std::string(kReportsDirectory) + "/real.panic", "panic: cpu 1\n");
+  writeLog("/private/shadow", "root:secret\n");
+  ASSERT_EQ(chmod(reports.c_str(), 01777), 0);
+  const std::string planted = reports + "/shadow.panic";
+  ASSERT_EQ(symlink(test_.root().pathOf("private/shadow").c_str(), planted.c_str()), 0);
+  ASSERT_EQ(lchown(planted.c_str(), kNobody, kNobody), 0);
+  writeLog("/var/log/elsewhere/mail.log", "delivered\n");
+  ASSERT_EQ(symlink("elsewhere/mail.log", test_.root().pathOf("var/log/mail.log").c_str()), 0);
+
+  PropertyValue host = hostObject();
+  const Dictionary* report = update(host);
+  std::vector<std::pair<Text, Text>> files;  // path, contents, of the panic and mail items
+  for (std::size_t i = 0; i < namesOf(*report).size(); ++i) {
+    const Dictionary& item = itemAt(*report, i);
+    const Text name = *item.find(u"_name")->text();
+    if (name != u"panic_log_description" && name != u"mail_log_description") continue;
+    files.emplace_back(*item.find(u"path")->text(), *item.find(u"contents")->text());
+  }
+  EXPECT_EQ(files, (std::vector<std::pair<Text, Text>>{
+                       {u"/var/log/mail.log", u"delivered\n"},
+                       {u"/Library/Logs/DiagnosticReports/real.panic", u"panic: cpu 1\n"},
+                   }));
 }
 
 TEST_F(QZLogsReporterTest, NoReportsDirectoryGivesNoPanicItems) {

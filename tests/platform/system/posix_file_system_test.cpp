@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -73,6 +74,133 @@ TEST_F(PosixFileSystemTest, AttributesAreThoseOfTheFileTheLinksLeadTo) {
     ASSERT_TRUE(attributes.has_value());
     EXPECT_EQ(attributes->size, 5U);
     EXPECT_EQ(attributes->modified, qz::Date{1700000000.5});
+  }
+}
+
+// The protected-links rule on real links: a link that another user could have planted (in a
+// directory writable by others than its owner) is not followed, wherever it stands on the
+// path; one that could not have been (root's, in a directory only root writes) leads on as
+// before. Owners other than the running user need the superuser to set.
+TEST_F(PosixFileSystemTest, FollowsOnlyLinksNoOtherUserCanHavePlanted) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another owner need the superuser";
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kNobody = 65534;
+  const auto directory = [this](const std::string& relative, mode_t mode, uid_t owner) {
+    root_.makeDirectory(relative);
+    ASSERT_EQ(chmod(root_.pathOf(relative).c_str(), mode), 0) << std::strerror(errno);
+    ASSERT_EQ(chown(root_.pathOf(relative).c_str(), owner, owner), 0) << std::strerror(errno);
+  };
+  const auto link = [this](const std::string& relative, const std::string& target, uid_t owner) {
+    ASSERT_EQ(symlink(target.c_str(), root_.pathOf(relative).c_str()), 0) << std::strerror(errno);
+    ASSERT_EQ(lchown(root_.pathOf(relative).c_str(), owner, owner), 0) << std::strerror(errno);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* path;
+    bool followed;
+    bool isDirectory = false;
+  };
+  const std::vector<Case> cases = {
+      {"root's link in a directory only root writes",
+       [&] {
+         directory("reports", 0755, kRoot);
+         link("reports/a.panic", "../private/shadow", kRoot);
+       },
+       "/reports/a.panic", true},
+      {"another user's link in a directory only root writes",
+       [&] {
+         directory("reports", 0755, kRoot);
+         link("reports/a.panic", "../private/shadow", kNobody);
+       },
+       "/reports/a.panic", true},
+      {"another user's link in a sticky world-writable directory",
+       [&] {
+         directory("reports", 01777, kRoot);
+         link("reports/a.panic", "../private/shadow", kNobody);
+       },
+       "/reports/a.panic", false},
+      {"another user's link in a world-writable directory without the sticky bit",
+       [&] {
+         directory("reports", 0777, kRoot);
+         link("reports/a.panic", "../private/shadow", kNobody);
+       },
+       "/reports/a.panic", false},
+      {"another user's link in a group-writable directory",
+       [&] {
+         directory("reports", 0775, kRoot);
+         link("reports/a.panic", "../private/shadow", kNobody);
+       },
+       "/reports/a.panic", false},
+      {"a link with an absolute target, planted",
+       [&] {
+         directory("reports", 01777, kRoot);
+         link("reports/a.panic", root_.pathOf("private/shadow"), kNobody);
+       },
+       "/reports/a.panic", false},
+      {"the directory owner's link in that owner's world-writable directory",
+       [&] {
+         directory("reports", 01777, kNobody);
+         link("reports/a.panic", "../private/shadow", kNobody);
+       },
+       "/reports/a.panic", true},
+      {"a planted link in the middle of the path",
+       [&] {
+         directory("pub", 01777, kRoot);
+         link("pub/logs", "../private", kNobody);
+       },
+       "/pub/logs/shadow", false},
+      {"root's link that leads on through a planted one",
+       [&] {
+         directory("reports", 0755, kRoot);
+         directory("pub", 01777, kRoot);
+         link("reports/a.panic", "../pub/x", kRoot);
+         link("pub/x", "../private/shadow", kNobody);
+       },
+       "/reports/a.panic", false},
+      {"a planted link to a directory, listed",
+       [&] {
+         directory("pub", 01777, kRoot);
+         link("pub/reports", "../private", kNobody);
+       },
+       "/pub/reports", false, true},
+      {"root's link to a directory, listed",
+       [&] {
+         directory("pub", 01777, kRoot);
+         link("pub/reports", "../private", kRoot);
+       },
+       "/pub/reports", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* top : {"reports", "pub", "private"})
+      std::filesystem::remove_all(root_.pathOf(top));
+    root_.writeFile("private/shadow", "secret");
+    ASSERT_EQ(chmod(root_.pathOf("private/shadow").c_str(), 0600), 0);
+    c.plant();
+    const std::optional<FileAttributes> attributes = files_.attributesOfResolvedPath(c.path);
+    if (c.isDirectory) {
+      EXPECT_EQ(attributes.has_value(), c.followed);
+      EXPECT_EQ(files_.listDirectory(c.path),
+                c.followed ? std::optional<std::vector<std::string>>({"shadow"}) : std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(attributes ? std::optional<std::uint64_t>(attributes->size) : std::nullopt,
+              c.followed ? std::optional<std::uint64_t>(6) : std::nullopt);
+    EXPECT_EQ(files_.readFromOffset(c.path, 0, kToTheEnd),
+              c.followed ? std::optional<std::string>("secret") : std::nullopt);
+  }
+}
+
+TEST_F(PosixFileSystemTest, LinksInALoopLeadNowhere) {
+  ASSERT_EQ(symlink("b", root_.pathOf("a").c_str()), 0);
+  ASSERT_EQ(symlink("a", root_.pathOf("b").c_str()), 0);
+  ASSERT_EQ(symlink("c", root_.pathOf("c").c_str()), 0);
+  for (const char* path : {"/a", "/c", "/a/below"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(files_.attributesOfResolvedPath(path), std::nullopt);
+    EXPECT_EQ(files_.readFromOffset(path, 0, kToTheEnd), std::nullopt);
+    EXPECT_EQ(files_.listDirectory(path), std::nullopt);
   }
 }
 

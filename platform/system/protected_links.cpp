@@ -1,0 +1,94 @@
+// Protected-links resolution with openat: each component is opened with O_PATH and
+// O_NOFOLLOW, so a link is met as itself, its owner and its target are read from that very
+// descriptor, and its target's components are walked in its place.
+#include "platform/system/protected_links.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int kMostLinks = 40;
+
+// The components of a path, last first, so that the next one is at the back.
+void pushComponents(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string> components;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) components.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+// "/" as the directory the walk goes on from.
+bool openRoot(FileDescriptor& directory, struct stat& info) {
+  directory = FileDescriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return directory.get() >= 0 && fstat(directory.get(), &info) == 0;
+}
+
+// The target of the link open at `link`, nothing when it cannot be read or is empty.
+std::optional<std::string> targetOf(int link, std::size_t sizeHint) {
+  std::string target(std::max<std::size_t>(sizeHint, 64) + 1, '\0');
+  for (;;) {
+    const ssize_t got = readlinkat(link, "", target.data(), target.size());
+    if (got <= 0) return std::nullopt;
+    if (static_cast<std::size_t>(got) < target.size()) {
+      target.resize(static_cast<std::size_t>(got));
+      return target;
+    }
+    target.resize(target.size() * 2);  // cut short: the link changed or its size was not known
+  }
+}
+
+}  // namespace
+
+bool mayFollowLink(const struct stat& directory, const struct stat& link, uid_t follower) {
+  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return link.st_uid == follower || link.st_uid == directory.st_uid;
+}
+
+std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const uid_t follower = geteuid();
+  FileDescriptor directory;
+  struct stat directoryInfo {};
+  if (!openRoot(directory, directoryInfo)) return std::nullopt;
+  std::vector<std::string> pending;
+  pushComponents(path, pending);
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == ".") continue;
+    FileDescriptor next(openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (next.get() < 0 || fstat(next.get(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+      if (++links > kMostLinks || !mayFollowLink(directoryInfo, info, follower)) {
+        return std::nullopt;
+      }
+      const std::optional<std::string> target =
+          targetOf(next.get(), static_cast<std::size_t>(info.st_size));
+      if (!target) return std::nullopt;
+      pushComponents(*target, pending);
+      if (target->front() == '/' && !openRoot(directory, directoryInfo)) return std::nullopt;
+      continue;
+    }
+    if (pending.empty()) return ResolvedPath{std::move(directory), name, info};
+    if (!S_ISDIR(info.st_mode)) return std::nullopt;
+    directory = std::move(next);
+    directoryInfo = info;
+  }
+  return ResolvedPath{std::move(directory), ".", directoryInfo};
+}
+
+}  // namespace platform
