@@ -70,6 +70,11 @@ int runWithOptions(const CommandLineOptions& options) {
     target = std::move(std::get<OutputTarget>(resolved));
   }
 
+  // A parent may have set SIGCHLD to be ignored (some service managers and scripts do); the
+  // kernel would then reap the module's commands itself, their statuses could not be read
+  // and every command item would be lost.
+  signal(SIGCHLD, SIG_DFL);
+
   std::string error;
   const std::optional<std::string> pluginPath = pluginPathFor(options, error);
   if (!pluginPath) return fail(error);

@@ -324,6 +324,34 @@ TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
   }
 }
 
+// A parent that ignores SIGCHLD (some service managers and scripts do) would leave the
+// children's statuses unreadable; qzreport sets it back to the default before the update, so
+// the three command items come out as they do otherwise.
+TEST(QzreportTest, AnIgnoredSigchldFromTheParentLosesNoCommandItem) {
+  qztest::TempDir fixture;
+  fixture.writeScript("root/usr/sbin/nvram", "#!/bin/sh\necho \"variables: $*\"\n");
+  fixture.writeScript("root/usr/sbin/ioreg", "#!/bin/sh\necho \"registry: $*\"\n");
+  fixture.writeScript("root/usr/bin/pmset", "#!/bin/sh\necho \"power: $*\"\n");
+  const std::vector<std::string> expected = {
+      "=== Firmware Variables ===\nSource:        /usr/sbin/nvram -xp\n",     "\nvariables: -xp\n",
+      "=== Device Registry ===\nSource:        /usr/sbin/ioreg -lxw0\n",      "\nregistry: -lxw0\n",
+      "=== Power Management Log ===\nSource:        /usr/bin/pmset -g log\n", "\npower: -g log\n",
+  };
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGCHLD ignored by the parent" : "SIGCHLD at its default");
+    qztest::ChildSetup setup;
+    setup.environment = {"QZTEST_ROOT=" + fixture.pathOf("root")};
+    if (ignored) setup.ignoredSignals = {SIGCHLD};
+    const ChildResult result =
+        qztest::runChild(kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so"}, setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    for (const std::string& part : expected) {
+      EXPECT_NE(result.standardOutput.find(part), std::string::npos) << part << "\nnot in:\n"
+                                                                     << result.standardOutput;
+    }
+  }
+}
+
 TEST(QzreportTest, HelpGoesToStandardOutput) {
   const ChildResult result = runQzreport({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
