@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -168,7 +167,7 @@ journal::FileWalk* JournalStore::next() {
     }
     if (best == nullptr || best->state() == State::kAtEntry) return best;
     if (const int r = best->startAtNewest(liveFilter_); r < 0) {
-      noteFailure(*best, "open", r);
+      noteFailure(*best, "read", r);
       return nullptr;
     }
   }
@@ -287,17 +286,15 @@ Store::Result JournalStore::match(const Search& search) {
   return {std::move(holder), resume};
 }
 
-// The soft limit on open files up to the hard one, once: a journal of many files needs a
-// descriptor for each file it holds open, as the system's own journal reader knows.
+// The soft limit on open files up to the hard one: a journal whose files overlap in time
+// needs a descriptor for each file it holds open at once, as the system's own journal reader
+// knows. Where the soft limit is the hard one already, this changes nothing.
 void raiseOpenFileLimit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-      limit.rlim_cur = limit.rlim_max;
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-  });
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 vek_object* storeOf(std::vector<journal::FileSummary> files, std::string* error) {

@@ -55,6 +55,10 @@ int FileWalk::ensureOpen(const Filter& filter) {
 int FileWalk::settle(int step) {
   if (step < 0) return step;
   if (step == 0) {
+    // The library gives up a file it cannot read on (a damaged object, a mapping that
+    // fails) without a word and reports the end instead; a file it still holds has a size.
+    std::uint64_t bytes = 0;
+    if (sd_journal_get_usage(journal_, &bytes) >= 0 && bytes == 0) return -EBADMSG;
     markDone();
     return 0;
   }
@@ -66,6 +70,13 @@ int FileWalk::settle(int step) {
 }
 
 int FileWalk::startAtNewest(const Filter& filter) {
+  // Where the file is damaged the library puts its newest end before the damage without a
+  // word: the file's newest entry, unfiltered, must be the one its header names (or newer,
+  // where the file grew since).
+  if (const int r = ensureOpen(Filter{}); r < 0) return r;
+  if (const int r = sd_journal_seek_tail(journal_); r < 0) return r;
+  if (const int r = settle(sd_journal_previous(journal_)); r < 0) return r;
+  if (state_ != State::kAtEntry || realtime_ < summary_.tailRealtime) return -EBADMSG;
   if (const int r = ensureOpen(filter); r < 0) return r;
   if (const int r = sd_journal_seek_tail(journal_); r < 0) return r;
   return settle(sd_journal_previous(journal_));

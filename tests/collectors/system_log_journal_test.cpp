@@ -3,7 +3,13 @@
 // machine's journal would be. Dates print in German and UTC ("22.12.2026, 15:46:37").
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,6 +164,76 @@ TEST_F(SystemLogJournalTest, TheLimitCutsTheOldestLinesBehindTheMarker) {
   EXPECT_TRUE(text.starts_with(u"...\n" + dateTextAt(500) + u" s[1]: m1500\n"));
   EXPECT_TRUE(text.ends_with(u"\n" + dateTextAt(1199) + u" s[1]: m2199"));
   EXPECT_EQ(text.size(), 700U * 32 + 699 + 4);
+}
+
+// The descriptors this process holds open now.
+int openDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+struct DescriptorLimitCase {
+  const char* name;
+  // The limits the child sets, above the descriptors it holds open: the soft one, and the
+  // hard one (0: left as it is).
+  int softAbove;
+  int hardAbove;
+  // What the child finds: the newest lines without a hole, all of them ("whole") or fewer
+  // ("cut"), and whether a log line says that files could not be opened.
+  const char* expected;
+};
+
+TEST_F(SystemLogJournalTest, ALowDescriptorLimitIsRaisedAndWhatStillCannotOpenIsSaid) {
+  // 40 files whose entries interleave (entry n in file n % 40): the walk needs them all open.
+  constexpr int kFiles = 40;
+  constexpr int kEntries = 200;
+  std::vector<std::vector<JournalEntry>> files(kFiles);
+  for (int n = 0; n < kEntries; ++n) {
+    files[n % kFiles].push_back({kStart + static_cast<std::uint64_t>(n) * kSecond,
+                                 {{"MESSAGE", "m" + std::to_string(1000 + n)},
+                                  {"SYSLOG_IDENTIFIER", "s"},
+                                  {"_PID", "1"}}});
+  }
+  for (int f = 0; f < kFiles; ++f) write("system@" + std::to_string(100 + f) + ".journal", files[f]);
+  auto linesFrom = [](int first) {
+    Text text;
+    for (int n = first; n < kEntries; ++n) {
+      text += (text.empty() ? u"" : u"\n") + dateTextAt(n) + u" s[1]: m" +
+              textOf(std::to_string(1000 + n));
+    }
+    return text;
+  };
+  const DescriptorLimitCase cases[] = {
+      {"a low soft limit under a high hard one", 8, 0, "newest whole silent"},
+      {"a hard limit too low for the files", 16, 16, "newest cut logged"},
+  };
+  for (const DescriptorLimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Limits are the process's own: a child sets them, reads the item and reports.
+    EXPECT_EXIT(
+        {
+          rlimit limit{};
+          getrlimit(RLIMIT_NOFILE, &limit);
+          const auto open = static_cast<rlim_t>(openDescriptors());
+          limit.rlim_cur = open + c.softAbove;
+          if (c.hardAbove != 0) limit.rlim_max = open + c.hardAbove;
+          if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(2);
+          const Text text = stringWithResultsOfVEKQuery(system_.system(), nullptr, 131072, nullptr);
+          const int lines =
+              text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), u'\n'));
+          const bool newest = lines > 0 && text == linesFrom(kEntries - lines);
+          const auto& log = system_.log().lines;
+          const bool logged =
+              log.size() == 1 && log[0].find("Too many open files") != std::string::npos;
+          std::fprintf(stderr, "%s %s %s\n", newest ? "newest" : "other",
+                       lines == kEntries ? "whole" : "cut", logged ? "logged" : "silent");
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), c.expected);
+  }
 }
 
 TEST_F(SystemLogJournalTest, AnEmptyJournalGivesItemsWithEmptyContentsAndNoLogLine) {

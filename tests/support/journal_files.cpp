@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -37,12 +38,48 @@ void appendLittleEndian64(std::string& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// Object types and fields of the journal file format.
+constexpr unsigned char kEntryObject = 3;
+constexpr std::size_t kEntryArrayField = 176;       // the header's first entry array
+constexpr std::size_t kNextEntryArrayField = 16;    // an entry array's next one
+
+std::uint64_t littleEndian64At(const std::string& bytes, std::size_t offset) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+// The offsets of the file's chain of entry arrays, which list all its entries, in order.
+std::vector<std::size_t> entryArrayOffsets(const std::string& bytes) {
+  std::vector<std::size_t> offsets;
+  if (bytes.size() < kEntryArrayField + 8) return offsets;
+  for (std::uint64_t at = littleEndian64At(bytes, kEntryArrayField);
+       at != 0 && at + kNextEntryArrayField + 8 <= bytes.size() && offsets.size() < 64;
+       at = littleEndian64At(bytes, at + kNextEntryArrayField)) {
+    offsets.push_back(at);
+  }
+  return offsets;
+}
+
+}  // namespace
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
+bool damageEntryArray(const std::string& journal, std::size_t which) {
+  const std::vector<std::size_t> offsets = entryArrayOffsets(readFile(journal));
+  if (which >= offsets.size()) return false;
+  std::fstream file(journal, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offsets[which]));
+  file.put(static_cast<char>(kEntryObject));
+  return static_cast<bool>(file);
+}
+
+std::size_t entryArrayCount(const std::string& journal) {
+  return entryArrayOffsets(readFile(journal)).size();
+}
 
 std::string journalRemotePath() {
   for (const char* candidate : kJournalRemoteCandidates) {

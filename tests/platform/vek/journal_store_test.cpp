@@ -370,6 +370,33 @@ TEST_F(JournalStoreTest, TiedTimesWithinAndAcrossFilesGiveEveryEntryOnceInEveryB
   }
 }
 
+TEST_F(JournalStoreTest, ADamagedFileEndsTheWalkAtTheDamageAndSaysSoRatherThanLeaveAHole) {
+  // The library passes over the part of a file it cannot reach without a word; the walk
+  // must not then read on in older files as though nothing were missing.
+  write("system@0001.journal", numberedEntries(0, 500));
+  const std::string damaged = directory_ + "/system.journal";
+  write("system.journal", numberedEntries(500, 3000));
+  const std::string intact = qztest::readFile(damaged);
+  const std::size_t arrays = qztest::entryArrayCount(damaged);
+  ASSERT_GE(arrays, 4U);
+  for (std::size_t which : {std::size_t{0}, std::size_t{1}, arrays / 2, arrays - 2, arrays - 1}) {
+    for (std::uint64_t batch : {1, 500}) {
+      SCOPED_TRACE("entry array " + std::to_string(which) + ", batches of " +
+                   std::to_string(batch));
+      temp_.writeFile("journal/system.journal", intact);
+      ASSERT_TRUE(qztest::damageEntryArray(damaged, which));
+      Handle store = open();
+      const std::vector<int> numbers = numbersOf(messagesOf(store.get(), nullptr, batch));
+      EXPECT_EQ(numbers, descending(3499, 3500 - static_cast<int>(numbers.size())))
+          << "the newest entries, or none, without a hole";
+      const std::string problems = takeReadProblems(store.get());
+      EXPECT_NE(problems.find("journal: cannot read " + damaged), std::string::npos) << problems;
+      EXPECT_NE(problems.find("its older entries are left out"), std::string::npos) << problems;
+      EXPECT_EQ(takeReadProblems(store.get()), "") << "each problem is told once";
+    }
+  }
+}
+
 TEST_F(JournalStoreTest, PositionsBelongToTheStoreThatGaveThem) {
   write("system.journal", numberedEntries(0, 10));
   Handle store = open();
