@@ -13,7 +13,7 @@ namespace {
 enum OptionId { kFormat, kOutput, kPlugin };
 
 constexpr cli::Option kOptions[] = {
-    {kFormat, '\0', "format", cli::Value::kRequired, "FORMAT",
+    {kFormat, '\0', "format", cli::Value::kRequired, "text|json",
      "text (the default): one section per log item;\n"
      "json: the whole report as one JSON object"},
     {kOutput, '\0', "output", cli::Value::kRequired, "FILE",

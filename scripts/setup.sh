@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config git libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config git groff man-db libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev systemd-journal-remote clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The bash completion of the three programs, run as bash runs it on a TAB in a directory
+# holding one folder and one file: option names from each program's --help, an option's
+# value by its kind, nothing after "--".
+# Usage: completion_test.sh BIN_DIR COMPLETION_FILE
+set -euo pipefail
+PATH=$(realpath "$1"):$PATH
+export PATH
+# shellcheck source=/dev/null
+source "$2"
+temp=$(mktemp -d)
+trap 'rm -rf "$temp"' EXIT
+mkdir "$temp/store"
+touch "$temp/report.json"
+cd "$temp"
+failures=0
+
+# WORDS... EXPECTED: completes the last word of WORDS; EXPECTED is the sorted answers.
+expect() {
+  local expected=${*: -1}
+  COMP_WORDS=("${@:1:$#-1}")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _qzlogs_complete "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' ')
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: [${COMP_WORDS[*]}]: expected '$expected', got '$got'" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+expect qzreport --fo "--format"
+expect qzreport --format "" "json text"
+expect qzreport --format j "json"
+expect qzreport --format = "" "json text"
+expect qzreport --format = t "text"
+expect qzreport --output "" "report.json store"
+expect qzreport --plugin r "report.json"
+expect qzreport --ver "--version"
+expect vek-query -d "" "store"
+expect vek-query --directory "" "store"
+expect vek-query --journal-dir s "store"
+expect vek-query --j "--journal --journal-dir"
+expect vek-query -n "" ""
+expect vek-query --utc "" ""
+expect vek-query -- --u ""
+expect vek-log --t "--tag"
+expect vek-log -t "" ""
+expect vek-log --s "--stdin"
+expect vek-log -d s "store"
+
+if ((failures)); then exit 1; fi
+echo "every completion as expected"
