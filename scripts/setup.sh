@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, then configures and builds.
-# Usage: scripts/setup.sh [BUILD_DIR [CMAKE_ARGUMENTS...]]   (default: build)
+# Installs what is missing on Debian 12 for one purpose, then configures and builds.
+# Usage: scripts/setup.sh [--programs | --package] [BUILD_DIR [CMAKE_ARGUMENTS...]]
+#   (default: everything the tests need, in build/)
+#   --programs  only what building and running the programs needs
+#   --package   that, and what building their Debian package needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config git groff man-db libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsystemd-dev systemd-journal-remote clang libclang-rt-14-dev)
+# Building and running the programs: the compiler and build tools, and the libraries they
+# link (the -dev packages bring the run-time libraries).
+programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev)
+# Building the Debian package: dpkg-shlibdeps computes its dependencies; CPack finds the
+# binaries with file.
+package=(dpkg-dev file)
+# The tests, benchmarks and fuzz targets, and what the tests run: journal files written by
+# systemd-journal-remote, the git description, the manual pages rendered, the package
+# checked by lintian.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev systemd-journal-remote clang
+  libclang-rt-14-dev git groff man-db lintian)
+
+case ${1:-} in
+  --programs) shift; packages=("${programs[@]}") ;;
+  --package) shift; packages=("${programs[@]}" "${package[@]}") ;;
+  *) packages=("${programs[@]}" "${package[@]}" "${tests[@]}") ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -21,4 +40,5 @@ fi
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# JOBS: how many compile jobs at once (default: one per processor).
+cmake --build "$build" -j"${JOBS:-$(nproc)}"

@@ -1,17 +1,65 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test: once as released, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails the test that caused it.
-set -euo pipefail
+# UndefinedBehaviorSanitizer, where any report fails the test that caused it, then each fuzz
+# target for a few seconds. Each run goes ahead whatever the ones before it gave; the last
+# line sums them all ("tests: N passed, M failed"), and the status is 1 when anything failed.
+# JOBS: how many builds and tests at once (default: one per processor).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+export JOBS=${JOBS:-$(nproc)}
+passed=0
+failed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
-scripts/setup.sh build
-ctest --test-dir build --output-on-failure -j"$jobs"
+# A build, which is no test: it counts as one failure when it fails.
+build() {
+  if scripts/setup.sh "$@"; then return 0; fi
+  echo "test.sh: the build in $1 failed" >&2
+  failed=$((failed + 1))
+  return 1
+}
 
-scripts/setup.sh build-sanitize -DQZ_SANITIZE=ON -DQZ_BUILD_BENCHMARKS=OFF
-ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+# tests NAME DIR: runs the tests of DIR and adds their counts. A test that did not run
+# (skipped) counts neither way; a ctest that gives no count at all is one failure.
+tests() {
+  ctest --test-dir "$2" --output-on-failure -j"$JOBS" 2>&1 | tee "$log"
+  local summary skipped
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$log" | tail -1)
+  if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    skipped=$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -c '(Skipped)')
+    local bad=${BASH_REMATCH[1]} all=${BASH_REMATCH[2]}
+    passed=$((passed + all - bad - skipped))
+    failed=$((failed + bad))
+    echo "== $1: $((all - bad - skipped)) tests passed, $bad failed, $skipped skipped"
+  else
+    echo "test.sh: the $1 tests gave no count" >&2
+    failed=$((failed + 1))
+  fi
+}
+
+# Each fuzz target is one run: it passes when it found nothing.
+fuzz() {
+  scripts/fuzz.sh --smoke 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]} ok bad
+  ok=$(grep -cE '^[a-z_]+_fuzz: ok, ' "$log")
+  bad=$(grep -cE '^[a-z_]+_fuzz: FAILED' "$log")
+  ((status != 0 && ok + bad == 0)) && bad=1  # it failed before any target ran
+  passed=$((passed + ok))
+  failed=$((failed + bad))
+  echo "== fuzz targets: $ok ran clean, $bad failed"
+}
+
+build build && tests release build
+
+if build build-sanitize -DQZ_SANITIZE=ON -DQZ_BUILD_BENCHMARKS=OFF; then
+  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    tests sanitizer build-sanitize
+fi
 
 # Each fuzz target for a few seconds, after the inputs of earlier finds are replayed.
-scripts/fuzz.sh --smoke
+fuzz
+
+echo "tests: $passed passed, $failed failed"
+((failed == 0))
