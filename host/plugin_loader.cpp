@@ -30,7 +30,11 @@ std::variant<std::unique_ptr<LoadedPlugin>, std::string> loadPlugin(const std::s
   if (const std::optional<std::string> problem = moduleFileProblem(file)) {
     return "cannot load reporter module '" + path + "': " + *problem;
   }
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: the module stays mapped until the process ends, even after dlclose. The
+  // libraries it uses (ICU, the journal's) keep caches for the life of the process, reached
+  // from the module's own data; unmapping that data would leave them unreachable, which the
+  // leak checker of a sanitizer build reports as leaks, and would gain nothing at exit.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     return "cannot load reporter module '" + path + "': " + loaderError();
   }

@@ -1,6 +1,7 @@
 // Finding and loading a reporter module: the module is looked for beside the running
 // executable, then in its install location relative to the executable; once loaded it
-// offers the one factory it exports. The module stays loaded while its LoadedPlugin lives.
+// offers the one factory it exports. Once loaded, the module stays mapped until the process
+// ends, also after its LoadedPlugin is gone: the libraries it uses keep their caches until then.
 #pragma once
 
 #include <memory>

@@ -38,6 +38,17 @@ tests() {
   fi
 }
 
+# The sanitizer build's qzreport once on a fixture with every kind of item: one run, clean
+# or failed.
+whole_run() {
+  if ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 scripts/whole_run.sh build-sanitize; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+}
+
 # Each fuzz target is one run: it passes when it found nothing.
 fuzz() {
   scripts/fuzz.sh --smoke 2>&1 | tee "$log"
@@ -56,6 +67,7 @@ if build build-sanitize -DQZ_SANITIZE=ON -DQZ_BUILD_BENCHMARKS=OFF; then
   ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     tests sanitizer build-sanitize
+  whole_run
 fi
 
 # Each fuzz target for a few seconds, after the inputs of earlier finds are replayed.
