@@ -47,7 +47,11 @@ std::optional<LogItem> fileTailItem(const platform::FileSystem& files, const Tex
   // A path holding a lone surrogate that stands for no byte names no file.
   const std::optional<std::string> requested = platform::encodeFileName(path);
   if (!requested) return std::nullopt;
-  const std::string standard = platform::standardizePath(*requested, files.homeDirectory());
+  // A "~" path of a user without a home names no file.
+  const std::optional<std::string> standardized =
+      platform::standardizePath(*requested, files.homeDirectory());
+  if (!standardized) return std::nullopt;
+  const std::string& standard = *standardized;
   const Text reportedPath = platform::decodeFileName(standard);
 
   LogItemValues values;

@@ -27,7 +27,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The home directory of the user that runs the host, as an absolute path.
+  // The home directory of the user that runs the host, as an absolute path; empty when the
+  // user has none (no entry in the user database, or a home that is empty or not absolute).
   virtual std::string homeDirectory() const = 0;
 
   // Size and modification date of what the path leads to once every symbolic link in it

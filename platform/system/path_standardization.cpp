@@ -3,11 +3,15 @@
 
 #include <vector>
 
+#include "platform/system/user_home.h"
+
 namespace platform {
 namespace {
 
+bool startsWithHome(std::string_view path) { return path == "~" || path.starts_with("~/"); }
+
 std::string expandHome(std::string_view path, std::string_view home) {
-  if (path == "~" || path.starts_with("~/")) {
+  if (startsWithHome(path)) {
     std::string expanded(home);
     expanded.append(path.substr(1));
     return expanded;
@@ -38,8 +42,9 @@ std::vector<std::string_view> standardComponents(std::string_view path, bool abs
 
 }  // namespace
 
-std::string standardizePath(std::string_view path, std::string_view home) {
+std::optional<std::string> standardizePath(std::string_view path, std::string_view home) {
   if (path.empty()) return std::string();
+  if (startsWithHome(path) && !isUsableHome(home)) return std::nullopt;
   const std::string expanded = expandHome(path, home);
   const bool absolute = expanded.starts_with('/');
   const std::vector<std::string_view> kept = standardComponents(expanded, absolute);

@@ -5,6 +5,7 @@
 //   standardizePath("~/Library//Logs/./x.log", "/home/ann") == "/home/ann/Library/Logs/x.log"
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ namespace platform {
 // `home`; "~name" is kept as it is. ".." at the root stays at the root; in a relative path
 // a ".." with nothing before it to take away is kept. An absolute path keeps its leading
 // "/" and loses a trailing one; a relative path that reduces to nothing becomes ".".
-std::string standardizePath(std::string_view path, std::string_view home);
+// Nothing for a path that begins with "~" when `home` is not an absolute path (empty for a
+// user without one): such a path names no file.
+std::optional<std::string> standardizePath(std::string_view path, std::string_view home);
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +15,10 @@
 #include "platform/system/file_descriptor.h"
 #include "platform/system/positioned_read.h"
 #include "platform/system/protected_links.h"
+#include "platform/system/user_home.h"
 
 namespace platform {
 namespace {
-
-std::string userHomeDirectory() {
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-}
 
 // A path with a NUL byte would reach the system cut short, naming another file.
 bool isPassablePath(const std::string& path) { return path.find('\0') == std::string::npos; }
@@ -52,6 +47,7 @@ qz::Date dateOf(const timespec& t) {
 
 PosixFileSystem::PosixFileSystem(std::string root, std::string home)
     : root_(std::move(root)), home_(home.empty() ? userHomeDirectory() : std::move(home)) {
+  if (!isUsableHome(home_)) home_.clear();
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 

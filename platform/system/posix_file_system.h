@@ -11,7 +11,8 @@ namespace platform {
 class PosixFileSystem : public FileSystem {
  public:
   // `home` empty: the home directory of the user that runs the process, from the user
-  // database (no environment variable is read).
+  // database (no environment variable is read). A home that is not an absolute path, given
+  // or found, is no home: homeDirectory() is then empty.
   explicit PosixFileSystem(std::string root = "/", std::string home = "");
 
   std::string homeDirectory() const override { return home_; }

@@ -145,6 +145,28 @@ TEST_F(QZLogsReporterTest, HomeDirectoryPathsAreExpandedAndTheLowerCaseLogsFolde
                                         u"/home/tester/Library/logs/fsck_hfs.log"}));
 }
 
+TEST_F(QZLogsReporterTest, WithoutAnAbsoluteHomeThePerUserEntriesGiveNothing) {
+  // The files a relative home would name under the root, and those an empty one would.
+  writeLog("~/Library/logs/fsck_hfs.log");
+  writeLog("~/Library/Logs/DiscRecording.log");
+  writeLog("/Library/Logs/DiscRecording.log");
+  writeLog("/var/log/mail.log");
+  for (const char* home : {"home/tester", "."}) {
+    SCOPED_TRACE(home);
+    platform::PosixFileSystem files(test_.root().path(), home);
+    const platform::System system = test_.systemWith(files);
+    QZLogsReporter reporter(system);
+    PropertyValue host = hostObject();
+    std::vector<Text> sources;
+    for (const PropertyValue& item : *reporter.updateDictionary(host)->find(u"_items")->list()) {
+      if (const PropertyValue* source = item.dictionary()->find(u"source")) {
+        if (!source->text()->starts_with(u"/var/log/vek")) sources.push_back(*source->text());
+      }
+    }
+    EXPECT_EQ(sources, std::vector<Text>{u"/var/log/mail.log"});
+  }
+}
+
 TEST_F(QZLogsReporterTest, PanicScanTakesExactlyTheExtensionPanicInListingOrder) {
   writeLog("/var/log/wifi.log");
   const std::vector<std::string> names = {"a.panic",  "b.PANIC",    "c.panic.gz", "d.txt",

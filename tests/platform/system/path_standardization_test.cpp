@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,7 @@ struct PathCase {
 TEST(PathStandardizationTest, StandardisesPathsByComponents) {
   const std::vector<PathCase> cases = {
       {"/var/log/mail.log", "/home/ann", "/var/log/mail.log"},
-      {"~/Library/Logs/DiscRecording.log", "/home/ann",
-       "/home/ann/Library/Logs/DiscRecording.log"},
+      {"~/Library/Logs/DiscRecording.log", "/home/ann", "/home/ann/Library/Logs/DiscRecording.log"},
       {"~", "/home/ann", "/home/ann"},
       {"~/", "/home/ann", "/home/ann"},
       {"~/x", "/home/ann/", "/home/ann/x"},  // a home with a trailing slash
@@ -44,6 +44,28 @@ TEST(PathStandardizationTest, StandardisesPathsByComponents) {
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.path);
+    EXPECT_EQ(standardizePath(c.path, c.home), c.expected);
+  }
+}
+
+TEST(PathStandardizationTest, AHomePathWithoutAnAbsoluteHomeNamesNoFile) {
+  const struct {
+    const char* path;
+    const char* home;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"~/Library/Logs/x.log", "", std::nullopt},
+      {"~", "", std::nullopt},
+      {"~/", "home/ann", std::nullopt},
+      {"~/x", ".", std::nullopt},
+      {"~/x", "~", std::nullopt},
+      // Paths that need no home are standardised as ever.
+      {"/var/log/mail.log", "", "/var/log/mail.log"},
+      {"~bob/x", "", "~bob/x"},
+      {"a/./b", "home/ann", "a/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " with the home '" + c.home + "'");
     EXPECT_EQ(standardizePath(c.path, c.home), c.expected);
   }
 }

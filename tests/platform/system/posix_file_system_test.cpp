@@ -59,6 +59,13 @@ TEST_F(PosixFileSystemTest, PlacesTheReportedNamespaceUnderItsRoot) {
   EXPECT_EQ(PosixFileSystem("/").hostPath("/var/log/mail.log"), "/var/log/mail.log");
 }
 
+TEST_F(PosixFileSystemTest, AHomeThatIsNotAbsoluteIsNoHome) {
+  for (const char* home : {"home/tester", ".", "~"}) {
+    SCOPED_TRACE(home);
+    EXPECT_EQ(PosixFileSystem(root_.path(), home).homeDirectory(), "");
+  }
+}
+
 TEST_F(PosixFileSystemTest, AttributesAreThoseOfTheFileTheLinksLeadTo) {
   root_.writeFile("logs/real.log", "12345");
   setModified(root_.pathOf("logs/real.log"), 1700000000, 500000000);
