@@ -61,7 +61,8 @@ void countedFree(void* pointer) {
 
 constexpr std::size_t kOutputSize = 256u * 1024 * 1024;
 constexpr std::size_t kWriteSize = 1024 * 1024;
-constexpr const char* kLine = "2026-12-22 15:46:37\tkernel[0]: registry entry <class Device>\n";
+constexpr const char* kLine =
+    "2026-12-22 15:46:37\tkernel[0]: usb 1-1: new high-speed USB device number 2\n";
 
 int emit(std::size_t size) {
   std::string block;
