@@ -47,7 +47,7 @@ fi
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQZ_BUILD_FUZZERS=ON -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target fuzzers -j"$(nproc)"
+cmake --build build-fuzz --target fuzzers -j"${JOBS:-$(nproc)}"
 bin=$PWD/build-fuzz/bin
 
 base=${TMPDIR:-}
