@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -216,6 +221,80 @@ void BM_CommandOutputItem(benchmark::State& state) {
   }
   reportPeaks(state, heap, resident, size);
 }
+
+// A command's output far larger than any limit, with the catalogue's limit: the bounded tail
+// keeps the process's peak flat whatever the output's size. Reports the resident high-water
+// mark of the whole process during the run (peak_rss_mib), absolute, not above a baseline.
+// Arguments: output size, maxSize.
+void BM_CommandOutputItemPeak(benchmark::State& state) {
+  const platform::Text self = platform::textFromAscii(selfPath());
+  const auto size = static_cast<std::size_t>(state.range(0));
+  std::vector<platform::Text> arguments;
+  for (const std::string& argument : emitArguments(size)) {
+    arguments.push_back(platform::textFromAscii(argument));
+  }
+  const std::unique_ptr<platform::System> system = platform::makePosixSystem("/");
+  const auto maxSize = static_cast<std::uint64_t>(state.range(1));
+  std::size_t peak = 0;
+  while (state.KeepRunning()) {
+    qzbench::resetResidentHighWaterMark();
+    std::optional<logs::LogItem> item =
+        logs::commandOutputItem(*system, self, arguments, u"nvram_output_description", maxSize);
+    if (!item) state.SkipWithError("no item");
+    peak = std::max(peak, qzbench::statusBytes("VmHWM:"));
+    benchmark::DoNotOptimize(item);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_rss_mib"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+// The children of this process's threads, from /proc.
+std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+// A command that never ends (yes) with the catalogue's limit: the resident size after one
+// second of draining and after several more (rss_growth_mib, their difference), then the
+// command is killed and the item is nothing. Argument: seconds to drain.
+void BM_CommandOutputItemEndless(benchmark::State& state) {
+  const std::unique_ptr<platform::System> system = platform::makePosixSystem("/");
+  double early = 0;
+  double late = 0;
+  while (state.KeepRunning()) {
+    std::optional<logs::LogItem> item;
+    std::thread drain([&] {
+      item = logs::commandOutputItem(*system, u"/usr/bin/yes", {}, u"nvram_output_description",
+                                     65536);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    early = static_cast<double>(qzbench::statusBytes("VmRSS:")) / (1024.0 * 1024.0);
+    std::this_thread::sleep_for(std::chrono::seconds(state.range(0)));
+    late = static_cast<double>(qzbench::statusBytes("VmRSS:")) / (1024.0 * 1024.0);
+    for (const pid_t child : childProcesses()) kill(child, SIGKILL);
+    drain.join();
+    if (item) state.SkipWithError("a killed command gave an item");
+  }
+  state.counters["rss_after_1s_mib"] = early;
+  state.counters["rss_growth_mib"] = late - early;
+}
+
+BENCHMARK(BM_PlainPipeRead)
+    ->Args({std::int64_t{2} << 30, 1 << 20})
+    ->Name("BM_PlainPipeRead2GiB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_CommandOutputItemPeak)
+    ->Args({std::int64_t{2} << 30, 65536})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_CommandOutputItemEndless)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
 
 // 256 MiB exactly, and just past it, where the mapping has doubled once more.
 constexpr std::int64_t kSizes[] = {kOutputSize, kOutputSize + 4096};

@@ -1,13 +1,15 @@
-// Command output collector: run the command, keep its output only when it exited with
-// status 0, decode it as a whole, keep its last maxSize code units, then widen every tab.
-// Only the kept code units are ever decoded, into one text that has room for the widening.
+// Command output collector: run the command, keeping only the tail of its output that the
+// limit can need, use it only when the command exited with status 0, decode the last maxSize
+// code units by the whole output's validity, then widen every tab. Only the kept code units
+// are ever decoded, into one text that has room for the widening.
 #include "collectors/command_output.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "collectors/command_output_tail.h"
 #include "platform/qzsupport/volume_size_string.h"
-#include "platform/text/roman_code_page.h"
 #include "platform/text/utf8.h"
 
 namespace logs {
@@ -27,45 +29,6 @@ std::optional<std::vector<std::string>> utf8Arguments(const std::vector<Text>& a
     out.push_back(std::move(*utf8));
   }
   return out;
-}
-
-// Which bytes of the output the kept code units come from. The output's validity as a whole
-// decides the decoding; with a limit, a walk back from its end finds the bytes the last
-// maxSize code units come from: in valid UTF-8 every byte but a continuation byte begins a
-// code unit, a four-byte sequence two; in the code page every byte is one. So only the kept
-// part is ever decoded, and a long output's text is never made only to be cut. The limit
-// counts code units, not bytes: an output of more bytes than the limit may still be fewer
-// code units, and then the walk reaches its start and keeps it whole.
-struct KeptBytes {
-  std::string_view bytes;
-  bool mayBeUtf8 = true;       // false: known not to be valid UTF-8
-  bool dropFirstUnit = false;  // the cut fell inside a four-byte character: keep its second unit
-};
-
-KeptBytes keptBytes(std::string_view output, std::uint64_t maxSize) {
-  // No decoding makes more code units than bytes.
-  if (maxSize == 0 || output.size() <= maxSize) return {output};
-  if (platform::wellFormedUtf8Length(output) < output.size()) {
-    return {output.substr(output.size() - maxSize), false};
-  }
-  std::uint64_t units = 0;
-  std::size_t from = output.size();
-  while (units < maxSize && from > 0) {
-    const auto byte = static_cast<unsigned char>(output[--from]);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
-  }
-  return {output.substr(from), true, units > maxSize};
-}
-
-// The kept bytes as text, in room reserved for `extraRoom` more code units.
-Text decodedText(const KeptBytes& kept, std::size_t extraRoom) {
-  Text text;
-  text.reserve(kept.bytes.size() + extraRoom);
-  if (!kept.mayBeUtf8 || !platform::appendUtf8Strict(kept.bytes, text)) {
-    platform::appendRomanCodePage(kept.bytes, text);
-  }
-  if (kept.dropFirstUnit) text.erase(0, 1);
-  return text;
 }
 
 // Every tab becomes four spaces, in place: the text grows into the room reserved for it and
@@ -95,22 +58,33 @@ Text commandLine(const Text& command, const std::vector<Text>& arguments) {
   return line;
 }
 
+// The kept part of the output, decoded, with room for its tabs to widen, and how many tabs it
+// holds; nothing unless the command ran and exited with status 0. The output's bytes are gone
+// once decoded.
+std::optional<std::pair<Text, std::size_t>> keptText(const platform::System& system,
+                                                     const std::string& executable,
+                                                     const std::vector<std::string>& arguments,
+                                                     std::uint64_t maxSize) {
+  CommandOutputTail output(maxSize);
+  const std::optional<platform::ProcessOutcome> outcome =
+      system.processes().run(executable, arguments, output);
+  if (!outcome || !outcome->succeeded()) return std::nullopt;
+  const KeptBytes kept = output.kept();
+  // A tab is the byte 0x09 and one code unit in either decoding.
+  const auto tabs =
+      static_cast<std::size_t>(std::count(kept.bytes.begin(), kept.bytes.end(), '\t'));
+  return std::pair{decodedText(kept, tabs * (kSpacesPerTab - 1)), tabs};
+}
+
 std::optional<Text> collectText(const platform::System& system, const Text& command,
                                 const std::vector<Text>& arguments, std::uint64_t maxSize) {
   const std::optional<std::vector<std::string>> utf8 = utf8Arguments(arguments);
   const std::optional<std::string> executable = platform::encodeUtf8Strict(command);
   if (!utf8 || !executable) return std::nullopt;
-  std::optional<platform::CapturedRun> run =
-      system.processes().runCapturingOutput(*executable, *utf8);
-  if (!run || !run->outcome.succeeded()) return std::nullopt;
-  const KeptBytes kept = keptBytes(run->standardOutput.view(), maxSize);
-  // A tab is the byte 0x09 and one code unit in either decoding.
-  const auto tabs =
-      static_cast<std::size_t>(std::count(kept.bytes.begin(), kept.bytes.end(), '\t'));
-  Text text = decodedText(kept, tabs * (kSpacesPerTab - 1));
-  run.reset();  // the bytes are no longer needed once decoded
-  expandTabs(text, tabs);
-  return text;
+  std::optional<std::pair<Text, std::size_t>> kept = keptText(system, *executable, *utf8, maxSize);
+  if (!kept) return std::nullopt;
+  expandTabs(kept->first, kept->second);
+  return std::move(kept->first);
 }
 
 }  // namespace

@@ -6,18 +6,21 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
+
+#include "platform/system/output_sink.h"
 
 namespace platform {
 
-class OutputBytes {
+class OutputBytes : public OutputSink {
  public:
   OutputBytes() = default;
   OutputBytes(OutputBytes&& other) noexcept;
   OutputBytes& operator=(OutputBytes&& other) noexcept;
   OutputBytes(const OutputBytes&) = delete;
   OutputBytes& operator=(const OutputBytes&) = delete;
-  ~OutputBytes();
+  ~OutputBytes() override;
 
   std::string_view view() const { return {data_, size_}; }
   std::size_t size() const { return size_; }
@@ -30,7 +33,12 @@ class OutputBytes {
   char* freeSpace();
   std::size_t freeSize() const { return capacity_ - size_; }
   // The first `count` bytes of the free space now hold data.
-  void commit(std::size_t count) { size_ += count; }
+  void commit(std::size_t count) override { size_ += count; }
+
+  std::span<char> room() override {
+    char* const space = freeSpace();
+    return space == nullptr ? std::span<char>() : std::span<char>(space, freeSize());
+  }
 
  private:
   bool grow();

@@ -1,5 +1,5 @@
 // Child processes through posix_spawn: no shell and no search path, standard output on a
-// pipe whose read end the host drains into the output's bytes, and no descriptor of the host
+// pipe whose read end the host drains into the caller's sink, and no descriptor of the host
 // but 0, 1 and 2 reaching the child. Every child started is reaped on every path.
 #include "platform/system/posix_process_launcher.h"
 
@@ -88,13 +88,13 @@ class RunningChild {
   FileDescriptor& output_;
 };
 
-// Reads `fd` to its end straight into `out`; false on a read error or when the output
-// cannot be held whole.
-bool drain(int fd, OutputBytes& out) {
+// Reads `fd` to its end straight into `out`; false on a read error or when `out` has no
+// more room.
+bool drain(int fd, OutputSink& out) {
   for (;;) {
-    char* const space = out.freeSpace();
-    if (space == nullptr) return false;
-    const ssize_t got = read(fd, space, out.freeSize());
+    const std::span<char> room = out.room();
+    if (room.empty()) return false;
+    const ssize_t got = read(fd, room.data(), room.size());
     if (got > 0) {
       out.commit(static_cast<std::size_t>(got));
     } else if (got == 0) {
@@ -171,8 +171,9 @@ PosixProcessLauncher::PosixProcessLauncher(std::string root) : root_(std::move(r
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
-std::optional<CapturedRun> PosixProcessLauncher::runCapturingOutput(
-    const std::string& executable, const std::vector<std::string>& arguments) {
+std::optional<ProcessOutcome> PosixProcessLauncher::run(const std::string& executable,
+                                                        const std::vector<std::string>& arguments,
+                                                        OutputSink& output) {
   // A full path only; a NUL would silently cut a path or an argument short.
   if (executable.empty() || executable.front() != '/' || holdsNul(executable) ||
       std::any_of(arguments.begin(), arguments.end(), holdsNul)) {
@@ -187,12 +188,8 @@ std::optional<CapturedRun> PosixProcessLauncher::runCapturingOutput(
   pipe->writeEnd.reset();
   RunningChild child(*pid, pipe->readEnd);
 
-  CapturedRun run;
-  if (!drain(child.output(), run.standardOutput)) return std::nullopt;
-  const std::optional<ProcessOutcome> outcome = child.wait();
-  if (!outcome) return std::nullopt;
-  run.outcome = *outcome;
-  return run;
+  if (!drain(child.output(), output)) return std::nullopt;
+  return child.wait();
 }
 
 }  // namespace platform

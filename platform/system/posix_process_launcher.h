@@ -12,8 +12,9 @@ class PosixProcessLauncher : public ProcessLauncher {
  public:
   explicit PosixProcessLauncher(std::string root = "/");
 
-  std::optional<CapturedRun> runCapturingOutput(const std::string& executable,
-                                                const std::vector<std::string>& arguments) override;
+  std::optional<ProcessOutcome> run(const std::string& executable,
+                                    const std::vector<std::string>& arguments,
+                                    OutputSink& output) override;
 
  private:
   std::string root_;

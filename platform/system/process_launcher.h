@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system/output_bytes.h"
+#include "platform/system/output_sink.h"
 
 namespace platform {
 
@@ -31,9 +32,22 @@ class ProcessLauncher {
 
   // Starts `executable` (a full path; no search path, no shell) with `arguments`, each passed
   // unchanged, its standard output on a new pipe and everything else as the host has it;
-  // drains the pipe to its end, then waits for the child. Nothing when it cannot be started.
-  virtual std::optional<CapturedRun> runCapturingOutput(
-      const std::string& executable, const std::vector<std::string>& arguments) = 0;
+  // drains the pipe to its end into `output`, then waits for the child. Nothing when it
+  // cannot be started, the pipe cannot be read or `output` has no more room.
+  virtual std::optional<ProcessOutcome> run(const std::string& executable,
+                                            const std::vector<std::string>& arguments,
+                                            OutputSink& output) = 0;
+
+  // run, with every byte of the output kept.
+  std::optional<CapturedRun> runCapturingOutput(const std::string& executable,
+                                                const std::vector<std::string>& arguments) {
+    CapturedRun captured;
+    const std::optional<ProcessOutcome> outcome =
+        run(executable, arguments, captured.standardOutput);
+    if (!outcome) return std::nullopt;
+    captured.outcome = *outcome;
+    return captured;
+  }
 };
 
 }  // namespace platform

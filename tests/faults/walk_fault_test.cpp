@@ -72,10 +72,11 @@ class ThrowingProcessLauncher : public platform::ProcessLauncher {
   ThrowingProcessLauncher(platform::ProcessLauncher& real, const Fault& fault)
       : real_(real), fault_(fault) {}
 
-  std::optional<platform::CapturedRun> runCapturingOutput(
-      const std::string& executable, const std::vector<std::string>& arguments) override {
+  std::optional<platform::ProcessOutcome> run(const std::string& executable,
+                                              const std::vector<std::string>& arguments,
+                                              platform::OutputSink& output) override {
     if (fault_.call == Call::kRun && executable == fault_.path) fault_.thrower();
-    return real_.runCapturingOutput(executable, arguments);
+    return real_.run(executable, arguments, output);
   }
 
  private:
