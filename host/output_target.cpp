@@ -12,13 +12,15 @@
 #include <string_view>
 
 #include "host/descriptor_output_stream.h"
+#include "host/visible_controls.h"
 
 namespace qz {
 namespace {
 
 constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
 
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+// A name in an error line: its bytes may be anyone's (a link's text), never raw to a terminal.
+std::string quoted(const std::string& name) { return "'" + visibleName(name) + "'"; }
 
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -57,7 +59,8 @@ std::optional<int> parseDescriptor(std::string_view digits) {
 std::variant<OutputTarget, std::string> descriptorTarget(const std::string& shown, int fd) {
   const int duplicate = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (duplicate < 0) {
-    return reportWriteError(shown == "-" ? "standard output" : quoted(shown), errno);
+    const int error = errno;
+    return reportWriteError(shown == "-" ? "standard output" : quoted(shown), error);
   }
   OutputTarget target;
   target.kind = OutputTarget::Kind::kDescriptor;
@@ -93,43 +96,39 @@ std::optional<int> descriptorNamed(const std::string& name) {
 }
 
 std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& name) {
-  if (name.empty() || name.back() == '/') return reportWriteError(quoted(name), EISDIR);
-  std::string path = name;
-  for (int hop = 0;; ++hop) {
-    if (const std::optional<int> fd = descriptorNamed(path)) return descriptorTarget(name, *fd);
-    struct stat found {};
-    if (lstat(path.c_str(), &found) != 0) {
-      // Nothing there: a new file, unless a link led here.
-      if (errno != ENOENT || hop > 0) return reportWriteError(quoted(name), errno);
-      break;
-    }
-    if (S_ISLNK(found.st_mode)) {
-      if (hop == kMostLinks) return reportWriteError(quoted(name), ELOOP);
-      struct stat directory {};
-      if (stat(directoryOf(path).c_str(), &directory) != 0) {
-        return reportWriteError(quoted(name), errno);
-      }
-      if (!mayFollowLink(found, directory, geteuid())) return refusal(name, path);
-      const std::optional<std::string> text = readLink(path);
-      if (!text) return reportWriteError(quoted(name), errno);
-      path = linkDestination(path, *text);
-      continue;
-    }
-    if (S_ISDIR(found.st_mode)) return reportWriteError(quoted(name), EISDIR);
-    OutputTarget target;
-    target.path = path;
-    target.shownName = name;
-    if (S_ISREG(found.st_mode)) {
-      target.replaced = found;
-    } else {
-      target.kind = OutputTarget::Kind::kWriteInPlace;
-    }
-    return target;
-  }
+  const auto failure = [&](int error) { return reportWriteError(quoted(name), error); };
+  if (name.empty() || name.back() == '/') return failure(EISDIR);
   OutputTarget target;
-  target.path = path;
   target.shownName = name;
-  return target;
+  target.path = name;
+  for (int hop = 0;; ++hop) {
+    if (const std::optional<int> fd = descriptorNamed(target.path)) {
+      return descriptorTarget(name, *fd);
+    }
+    struct stat found {};
+    if (lstat(target.path.c_str(), &found) != 0) {
+      // Nothing there: a new file, unless a link led here.
+      const int error = errno;
+      if (error == ENOENT && hop == 0) return target;
+      return failure(error);
+    }
+    if (!S_ISLNK(found.st_mode)) {
+      if (S_ISDIR(found.st_mode)) return failure(EISDIR);
+      if (S_ISREG(found.st_mode)) {
+        target.replaced = found;
+      } else {
+        target.kind = OutputTarget::Kind::kWriteInPlace;
+      }
+      return target;
+    }
+    if (hop == kMostLinks) return failure(ELOOP);
+    struct stat directory {};
+    if (stat(directoryOf(target.path).c_str(), &directory) != 0) return failure(errno);
+    if (!mayFollowLink(found, directory, geteuid())) return refusal(name, target.path);
+    const std::optional<std::string> text = readLink(target.path);
+    if (!text) return failure(errno);
+    target.path = linkDestination(target.path, *text);
+  }
 }
 
 }  // namespace qz

@@ -21,4 +21,9 @@ void appendVisible(std::string& out, std::string_view utf8, ControlContext conte
 
 std::string visibleText(std::string_view utf8, ControlContext context);
 
+// A file name of any bytes for a one-line message: each byte that is no part of a well-formed
+// UTF-8 character as \xHH (a lone 0x9B is a CSI to a terminal in its 8-bit mode), then the
+// controls of a line escaped as above.
+std::string visibleName(std::string_view bytes);
+
 }  // namespace qz

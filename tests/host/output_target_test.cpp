@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "host/report_output.h"
+#include "tests/support/temp_dir.h"
 
 namespace qz {
 namespace {
@@ -106,6 +110,27 @@ TEST(OutputTargetTest, TheTemporaryNameStaysWithinTheLongestFileName) {
     EXPECT_EQ(pattern, c.pattern);
     EXPECT_LE(pattern.size() - pattern.rfind('/') - 1, static_cast<std::size_t>(NAME_MAX));
   }
+}
+
+// A refused link further down a chain is named in the error line, and its name, which is
+// the text of another user's link, reaches the terminal with its controls escaped.
+TEST(OutputTargetTest, ARefusedLinkIsNamedWithItsControlCharactersEscaped) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  qztest::TempDir dir;
+  const std::string shared = dir.makeDirectory("pub");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string planted = shared + "/x\x1b]0;owned\x07";
+  std::filesystem::create_symlink(dir.pathOf("elsewhere"), planted);
+  ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+  const std::string ours = dir.pathOf("report.json");
+  std::filesystem::create_symlink(planted, ours);
+
+  const auto resolved = resolveOutputTarget(ours);
+  const std::string* refused = std::get_if<std::string>(&resolved);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(*refused, "refusing to write report to '" + ours + "': the link '" + shared +
+                          "/x\\x1b]0;owned\\x07' belongs to another user in a directory "
+                          "others can write to");
 }
 
 }  // namespace

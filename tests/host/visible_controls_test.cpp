@@ -83,5 +83,31 @@ TEST(VisibleControlsTest, HostileTextsAreShownNotObeyed) {
   }
 }
 
+// A file name may hold any bytes: those that are no part of a well-formed character are
+// shown as \xHH, then controls as in a line.
+TEST(VisibleControlsTest, ANameOfAnyBytesIsShownWithItsStrayBytesEscaped) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"plain", "/srv/reports/latest.json", "/srv/reports/latest.json"},
+      {"a lone 0x9B, CSI to an 8-bit terminal", "\x9b[31m", "\\x9b[31m"},
+      {"U+009B as UTF-8", "\xC2\x9B[31m", "\\u009b[31m"},
+      {"ESC and a line feed", "a\x1b[2J\nb", "a\\x1b[2J\\x0ab"},
+      {"Latin-1 bytes", "caf\xe9", "caf\\xe9"},
+      {"UTF-8 kept", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"an overlong slash", "\xC0\xAF", "\\xc0\\xaf"},
+      {"a surrogate's three bytes", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"a character cut short", "x\xE2\x82", "x\\xe2\\x82"},
+      {"a lead byte then ASCII", "\xE2(", "\\xe2("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visibleName(c.bytes), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace qz
