@@ -45,8 +45,10 @@ struct Options {
   std::vector<std::string> operands;
 };
 
+// The bytes of a path, a field or a term are the caller's: shown escaped, never raw.
 int fail(const std::string& why) {
-  std::fprintf(stderr, "vek-log: %s\n", why.c_str());
+  const std::string line = "vek-log: " + cli::visibleText(why) + "\n";
+  std::fputs(line.c_str(), stderr);
   return 1;
 }
 

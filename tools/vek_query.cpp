@@ -41,8 +41,10 @@ struct Options {
   std::vector<std::vector<vek::Field>> alternatives;
 };
 
+// The bytes of a path, a field or a term are the caller's: shown escaped, never raw.
 int fail(const std::string& why) {
-  std::fprintf(stderr, "vek-query: %s\n", why.c_str());
+  const std::string line = "vek-query: " + cli::visibleText(why) + "\n";
+  std::fputs(line.c_str(), stderr);
   return 1;
 }
 
@@ -135,7 +137,7 @@ std::optional<std::string> parseTerms(const std::vector<std::string>& operands, 
     }
     std::string error;
     std::optional<vek::Field> term = vek::parsePlainField(arg, &error);
-    if (!term) return "bad term: " + error;
+    if (!term) return "bad term: " + cli::visibleText(error);
     options.alternatives.back().push_back(std::move(*term));
   }
   if (options.alternatives.size() > 1 && options.alternatives.back().empty()) {

@@ -9,9 +9,7 @@ std::string visibleText(std::string_view bytes) {
   shown.reserve(bytes.size());
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      shown += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
+    if (byte >= 0x20 && byte < 0x7F) {
       shown += c;
     } else {
       shown += "\\x";

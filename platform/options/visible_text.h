@@ -1,6 +1,7 @@
 // Bytes from the command line shown in a message: every byte that is not printable ASCII
-// becomes \xHH (and a backslash \\), so no argument can send control sequences to a terminal
-// or break the message's one line.
+// becomes \xHH, so no argument can send control sequences to a terminal or break the
+// message's one line. A backslash stays as it is, so a message that quotes an escape the
+// user wrote ("\x00") reads as written.
 #pragma once
 
 #include <string>

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -178,8 +178,8 @@ bool holdsWholeRecordsOnly(const std::string& file) {
   std::size_t at = vek::format::kFileHeaderSize;
   std::vector<vek::format::FieldView> fields;
   while (at + vek::format::kRecordHeadSize <= bytes.size()) {
-    const std::size_t length =
-        vek::format::lengthFromHead(std::string_view(bytes).substr(at, vek::format::kRecordHeadSize));
+    const std::size_t length = vek::format::lengthFromHead(
+        std::string_view(bytes).substr(at, vek::format::kRecordHeadSize));
     if (length > bytes.size() - at ||
         !vek::format::decodeRecord(std::string_view(bytes).substr(at, length), fields)) {
       return false;
@@ -241,6 +241,10 @@ TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
        1,
        "vek-log: field \"novalue\" has no '='"},
       {{"-d", store_, "--fields", "=value"}, 1, "vek-log: field \"=value\" has no key"},
+      {{"-d", store_, "--fields", "bell\x07"}, 1, "vek-log: field \"bell\\x07\" has no '='"},
+      {{"-d", temp_.pathOf("mis\x1b]0;x\x07sing"), "hello"},
+       1,
+       "vek-log: no store directory at " + temp_.pathOf("mis\\x1B]0;x\\x07sing")},
       {{"-d", store_, "-p", "12a", "hello"}, 2, "vek-log: bad PID \"12a\""},
       {{"-d", store_}, 2, "vek-log: no message given"},
       {{"-d", store_, "--fields"}, 2, "vek-log: no field given"},

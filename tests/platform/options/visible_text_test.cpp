@@ -1,4 +1,5 @@
-// Command-line bytes in messages: printable ASCII as it is, every other byte as \xHH.
+// Command-line bytes in messages: printable ASCII (the backslash too) as it is, every other
+// byte as \xHH.
 #include "platform/options/visible_text.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,14 @@ TEST(VisibleTextTest, EveryByteValue) {
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     const bool printable = byte >= 0x20 && byte <= 0x7E;
-    const std::string expected = byte == '\\' ? "\\\\" : printable ? input : escaped;
+    const std::string expected = printable ? input : escaped;
     EXPECT_EQ(visibleText(input), expected);
   }
 }
 
 TEST(VisibleTextTest, QuotedText) {
   EXPECT_EQ(quotedText(""), "''");
-  EXPECT_EQ(quotedText("a b\tc\\"), "'a b\\x09c\\\\'");
+  EXPECT_EQ(quotedText("a b\tc\\x41"), "'a b\\x09c\\x41'");
   EXPECT_EQ(quotedText(std::string("x\0y", 3)), "'x\\x00y'");
 }
 
