@@ -1,14 +1,17 @@
 // vek-log: appends messages to a native store (-d DIR), to the system journal (--journal),
 // or, given neither, to the default store. A message from words, as a user logs one
-// (Message, Sender, PID and Time filled in); exactly the given fields (--fields); or one
+// (Message, Sender, PID and Time filled in, and Level and Facility with -p); a message of
+// words for each line of a file (-f FILE); exactly the given fields (--fields); or one
 // message per line of standard input in the escaped line form (--stdin).
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store.h"
 #include "platform/vek/store_writer.h"
+#include "tools/priority_names.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ namespace cli = qz::cli;
 // Lines of standard input are appended in batches of this many messages.
 constexpr std::size_t kStdinBatch = 10000;
 
-enum class Mode { kWords, kFields, kStdin };
+enum class Mode { kWords, kFile, kFields, kStdin };
 
 enum class Action { kRun, kHelp, kVersion };
 
@@ -42,6 +46,8 @@ struct Options {
   bool journal = false;
   std::optional<std::string> tag;
   std::optional<std::string> pid;
+  std::optional<vektools::Priority> priority;
+  std::string file;
   Mode mode = Mode::kWords;
   std::vector<std::string> operands;
 };
@@ -59,7 +65,7 @@ int usage(const std::string& why) {
   return 2;
 }
 
-enum OptionId { kDirectory, kJournal, kTag, kPid, kFields, kStdin };
+enum OptionId { kDirectory, kJournal, kTag, kPriority, kId, kPid, kFile, kFields, kStdin };
 
 constexpr cli::Option kOptions[] = {
     {kDirectory, 'd', "directory", cli::Value::kRequired, "DIR",
@@ -67,8 +73,15 @@ constexpr cli::Option kOptions[] = {
     {kJournal, 'j', "journal", cli::Value::kNone, "", "send to the system journal"},
     {kTag, 't', "tag", cli::Value::kRequired, "TAG",
      "the Sender of a message of words (default: the user's name)"},
-    {kPid, 'p', "pid", cli::Value::kRequired, "PID",
-     "the PID of a message of words (default: this tool's own)"},
+    {kPriority, 'p', "priority", cli::Value::kRequired, "PRIORITY",
+     "the Facility and Level of a message of words, as FACILITY.LEVEL or LEVEL\n"
+     "(facility user), by names (user, daemon, local0, ...; emerg, err, info, ...)\n"
+     "or numbers"},
+    {kId, 'i', "id", cli::Value::kOptional, "PID",
+     "the PID of a message of words (default, and without PID: this tool's own)"},
+    {kPid, '\0', "pid", cli::Value::kRequired, "PID", "the same as --id=PID"},
+    {kFile, 'f', "file", cli::Value::kRequired, "FILE",
+     "append a message of words for each line of FILE (empty lines skipped)"},
     {kFields, '\0', "fields", cli::Value::kNone, "",
      "append one message of exactly the KEY=VALUE fields given"},
     {kStdin, '\0', "stdin", cli::Value::kNone, "",
@@ -80,6 +93,7 @@ constexpr cli::Option kOptions[] = {
 constexpr cli::ProgramHelp kHelp = {
     "vek-log",
     "[OPTION]... MESSAGE...\n"
+    "[OPTION]... -f FILE\n"
     "[OPTION]... --fields KEY=VALUE...\n"
     "[OPTION]... --stdin",
     "Appends a message to a log store: the native store in a directory, the system\n"
@@ -92,7 +106,8 @@ bool isDecimal(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-void apply(const cli::GivenOption& given, Options& options) {
+// Applies one option to the options; the usage error when it cannot be.
+std::optional<std::string> apply(const cli::GivenOption& given, Options& options) {
   switch (given.id()) {
     case kDirectory:
       options.directory = *given.value;
@@ -105,6 +120,17 @@ void apply(const cli::GivenOption& given, Options& options) {
       break;
     case kPid:
       options.pid = *given.value;
+      break;
+    case kId:
+      options.pid = given.value.value_or(std::to_string(getpid()));
+      break;
+    case kPriority:
+      options.priority = vektools::parsePriority(*given.value);
+      if (!options.priority) return "bad priority \"" + cli::visibleText(*given.value) + "\"";
+      break;
+    case kFile:
+      options.mode = Mode::kFile;
+      options.file = *given.value;
       break;
     case kFields:
       options.mode = Mode::kFields;
@@ -119,6 +145,7 @@ void apply(const cli::GivenOption& given, Options& options) {
       options.action = Action::kVersion;
       break;
   }
+  return std::nullopt;
 }
 
 // The options, or the usage error.
@@ -127,7 +154,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
                                     cli::Operands::kAfterOptions);
   if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return error->message;
   cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
-  for (const cli::GivenOption& option : given.options) apply(option, options);
+  for (const cli::GivenOption& option : given.options) {
+    if (std::optional<std::string> error = apply(option, options)) return error;
+  }
   if (options.action != Action::kRun) return std::nullopt;
   options.operands = std::move(given.operands);
   if (options.directory && options.directory->empty()) return "the store directory is empty";
@@ -135,13 +164,18 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
   if (options.pid && !isDecimal(*options.pid)) {
     return "bad PID \"" + cli::visibleText(*options.pid) + "\"";
   }
-  if (options.mode != Mode::kWords && (options.tag || options.pid)) {
-    return "-t and -p go with a message of words only";
+  const bool ofWords = options.mode == Mode::kWords || options.mode == Mode::kFile;
+  if (!ofWords && (options.tag || options.pid || options.priority)) {
+    return "-t, -p and --id go with messages of words only";
   }
   if (options.mode == Mode::kStdin && !options.operands.empty()) {
     return "--stdin takes no operands";
   }
-  if (options.mode != Mode::kStdin && options.operands.empty()) {
+  if (options.mode == Mode::kFile && !options.operands.empty()) {
+    return "--file takes no operands";
+  }
+  if ((options.mode == Mode::kWords || options.mode == Mode::kFields) &&
+      options.operands.empty()) {
     return options.mode == Mode::kFields ? "no field given" : "no message given";
   }
   return std::nullopt;
@@ -200,18 +234,28 @@ bool append(const Target& target, const std::vector<vek::Message>& messages, std
   return vek::appendMessages(target.directory, messages, error, written);
 }
 
+// A message of words: the text with the sender, the PID, the priority when given and, for a
+// native store, the time.
+vek::Message messageOfText(std::string text, const Options& options, bool journal) {
+  vek::Message message = {{"Message", std::move(text)},
+                          {"Sender", options.tag.value_or(userName())},
+                          {"PID", options.pid.value_or(std::to_string(getpid()))}};
+  if (options.priority) {
+    message.emplace_back("Level", std::to_string(options.priority->level));
+    message.emplace_back("Facility", std::to_string(options.priority->facility));
+  }
+  // The journal stamps every entry with its own time.
+  if (!journal) message.emplace_back("Time", std::to_string(std::time(nullptr)));
+  return message;
+}
+
 vek::Message messageOfWords(const Options& options, bool journal) {
   std::string text;
   for (const std::string& word : options.operands) {
     if (!text.empty()) text += ' ';
     text += word;
   }
-  vek::Message message = {{"Message", text},
-                          {"Sender", options.tag.value_or(userName())},
-                          {"PID", options.pid.value_or(std::to_string(getpid()))}};
-  // The journal stamps every entry with its own time.
-  if (!journal) message.emplace_back("Time", std::to_string(std::time(nullptr)));
-  return message;
+  return messageOfText(std::move(text), options, journal);
 }
 
 std::optional<vek::Message> messageOfFields(const Options& options, std::string& error) {
@@ -270,9 +314,11 @@ std::optional<std::string> lineProblem(const Target& target, const vek::Message&
   return vek::unstorableReason(message);
 }
 
-// Appends one message per line until the input ends or a line is bad; every line before a
-// bad line is appended, none after it.
-int appendStandardInput(const Target& target) {
+// Appends one message per line of `input` until it ends or a line is bad; every line before
+// a bad line is appended, none after it. A line is in the line form, or with `options`, the
+// text of a message of words.
+int appendLines(const Target& target, std::FILE* input, const std::string& inputName,
+                const Options* words) {
   BatchAppender appender(target);
   std::string line;
   std::size_t lineNumber = 0;
@@ -280,14 +326,16 @@ int appendStandardInput(const Target& target) {
   std::size_t capacity = 0;
   int status = 0;
   while (true) {
-    const ssize_t n = getline(&buffer, &capacity, stdin);
+    const ssize_t n = getline(&buffer, &capacity, input);
     if (n < 0) break;
     ++lineNumber;
     line.assign(buffer, static_cast<std::size_t>(n));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.empty()) continue;
     std::string error;
-    std::optional<vek::Message> message = vek::parseMessageLine(line, &error);
+    std::optional<vek::Message> message =
+        words != nullptr ? messageOfText(line, *words, target.journal)
+                         : vek::parseMessageLine(line, &error);
     if (message) {
       if (std::optional<std::string> problem = lineProblem(target, *message)) {
         error = *problem;
@@ -304,7 +352,7 @@ int appendStandardInput(const Target& target) {
     }
   }
   std::free(buffer);
-  if (status == 0 && std::ferror(stdin)) status = fail("cannot read standard input");
+  if (status == 0 && std::ferror(input)) status = fail("cannot read " + inputName);
   if (!appender.flush()) return 1;
   return status;
 }
@@ -328,7 +376,16 @@ int main(int argc, char** argv) {
   int status = 0;
   const std::optional<Target> target = targetOf(options, status);
   if (!target) return status;
-  if (options.mode == Mode::kStdin) return appendStandardInput(*target);
+  if (options.mode == Mode::kStdin) return appendLines(*target, stdin, "standard input", nullptr);
+  if (options.mode == Mode::kFile) {
+    std::FILE* file = std::fopen(options.file.c_str(), "re");
+    if (file == nullptr) {
+      return fail("cannot open " + cli::quotedText(options.file) + ": " + std::strerror(errno));
+    }
+    const int fileStatus = appendLines(*target, file, cli::quotedText(options.file), &options);
+    std::fclose(file);
+    return fileStatus;
+  }
 
   std::string error;
   std::optional<vek::Message> message;

@@ -1,25 +1,39 @@
 // vek-query: prints the newest messages of a native store (-d DIR), of the system journal
 // (--journal), of the journal files in a directory (--journal-dir DIR) or, given none of
-// these, of the default store; newest last, one line each:
-// "date sender[pid]: message", or every field in the escaped line form (-a), which vek-log
-// --stdin reads back. Terms KEY=VALUE select messages; "+" starts another alternative.
+// these, of the default store; newest last (or first, -r), one line each: "date
+// sender[pid]: message", every field in the escaped line form (-o line), which vek-log
+// --stdin reads back, or a JSON object (-o json). Terms KEY=VALUE select messages; "+"
+// starts another alternative; -t, -p, -k, -S and -U narrow every alternative. -f goes on
+// printing what is appended until SIGINT or SIGTERM.
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/options/option_help.h"
+#include "platform/system/change_watch.h"
 #include "platform/options/option_parser.h"
 #include "platform/options/version_line.h"
 #include "platform/options/visible_text.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"
+#include "platform/vek/journal_store_files.h"
+#include "platform/vek/kernel_messages.h"
 #include "platform/vek/native_store.h"
 #include "platform/vek/vek_handle.h"
+#include "tools/appended_messages.h"
+#include "tools/date_argument.h"
+#include "tools/message_json.h"
+#include "tools/priority_names.h"
+#include "tools/terminal_text.h"
 
 namespace {
 
@@ -32,13 +46,22 @@ enum class Source { kDefault, kNative, kSystemJournal, kJournalDirectory };
 
 enum class Action { kRun, kHelp, kVersion };
 
+enum class Output { kShort, kJson, kLine };
+
 struct Options {
   Action action = Action::kRun;
   Source source = Source::kDefault;
   std::string directory;
   std::uint64_t count = kDefaultCount;  // 0: every message
-  bool allFields = false;
+  Output output = Output::kShort;
   bool utc = false;
+  bool follow = false;
+  bool reverse = false;
+  bool kernel = false;
+  std::optional<std::string> tag;
+  std::optional<int> level;  // at or above it: this number or a lower one
+  std::optional<std::string> sinceText, untilText;
+  std::optional<std::int64_t> since, until;  // in seconds since 1970, both borders included
   std::vector<std::vector<vek::Field>> alternatives;
 };
 
@@ -55,7 +78,22 @@ int usage(const std::string& why) {
   return 2;
 }
 
-enum OptionId { kDirectory, kJournal, kJournalDirectory, kLines, kAllFields, kUtc };
+enum OptionId {
+  kDirectory,
+  kJournal,
+  kJournalDirectory,
+  kLines,
+  kAllFields,
+  kOutput,
+  kUtc,
+  kFollow,
+  kReverse,
+  kSince,
+  kUntil,
+  kTag,
+  kPriority,
+  kKernel,
+};
 
 constexpr cli::Option kOptions[] = {
     {kDirectory, 'd', "directory", cli::Value::kRequired, "DIR", "read the native store in DIR"},
@@ -64,9 +102,23 @@ constexpr cli::Option kOptions[] = {
      "read the journal files in DIR and its machine folders"},
     {kLines, 'n', "lines", cli::Value::kRequired, "N",
      "print the newest N messages (default 10; 0: all of them)"},
-    {kAllFields, 'a', "all-fields", cli::Value::kNone, "",
-     "print every field, in the line form vek-log --stdin reads"},
-    {kUtc, '\0', "utc", cli::Value::kNone, "", "show dates in UTC instead of local time"},
+    {kFollow, 'f', "follow", cli::Value::kNone, "",
+     "then print every message as it is appended, until interrupted"},
+    {kReverse, 'r', "reverse", cli::Value::kNone, "", "print the newest first"},
+    {kSince, 'S', "since", cli::Value::kRequired, "DATE",
+     "only messages of DATE or later (YYYY-MM-DD [HH:MM[:SS]], HH:MM[:SS],\n"
+     "today, yesterday, now, or an offset such as -1h or +15min)"},
+    {kUntil, 'U', "until", cli::Value::kRequired, "DATE", "only messages of DATE or earlier"},
+    {kTag, 't', "tag", cli::Value::kRequired, "TAG", "only messages whose Sender is TAG"},
+    {kPriority, 'p', "priority", cli::Value::kRequired, "LEVEL",
+     "only messages of LEVEL or more urgent, by name (emerg, alert, crit, err,\n"
+     "warning, notice, info, debug) or number (0 to 7), from their Level field"},
+    {kKernel, 'k', "kernel", cli::Value::kNone, "", "only the kernel's own messages"},
+    {kOutput, 'o', "output", cli::Value::kRequired, "FORM",
+     "short (the default), json (one object per message, every field)\n"
+     "or line (every field, in the line form vek-log --stdin reads)"},
+    {kAllFields, 'a', "all-fields", cli::Value::kNone, "", "the same as -o line"},
+    {kUtc, '\0', "utc", cli::Value::kNone, "", "show and read dates in UTC instead of local time"},
     cli::kHelpOption,
     cli::kVersionOption,
 };
@@ -112,7 +164,40 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       break;
     }
     case kAllFields:
-      options.allFields = true;
+      options.output = Output::kLine;
+      break;
+    case kOutput:
+      if (*given.value == "short") {
+        options.output = Output::kShort;
+      } else if (*given.value == "json") {
+        options.output = Output::kJson;
+      } else if (*given.value == "line") {
+        options.output = Output::kLine;
+      } else {
+        return "bad output form \"" + cli::visibleText(*given.value) + "\" (short, json or line)";
+      }
+      break;
+    case kFollow:
+      options.follow = true;
+      break;
+    case kReverse:
+      options.reverse = true;
+      break;
+    case kSince:
+      options.sinceText = *given.value;
+      break;
+    case kUntil:
+      options.untilText = *given.value;
+      break;
+    case kTag:
+      options.tag = *given.value;
+      break;
+    case kPriority:
+      options.level = vektools::levelNumber(*given.value);
+      if (!options.level) return "bad level \"" + cli::visibleText(*given.value) + "\"";
+      break;
+    case kKernel:
+      options.kernel = true;
       break;
     case kUtc:
       options.utc = true;
@@ -157,26 +242,103 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
     if (std::optional<std::string> error = apply(option, options)) return error;
   }
   if (options.action != Action::kRun) return std::nullopt;
+  if (options.follow && options.reverse) return "--follow and --reverse exclude each other";
+  // Dates are read once every option is known, --utc included.
+  const std::int64_t now = std::time(nullptr);
+  for (auto [text, moment, name] : {std::tuple{&options.sinceText, &options.since, "--since"},
+                                    std::tuple{&options.untilText, &options.until, "--until"}}) {
+    if (!*text) continue;
+    *moment = vektools::parseDateArgument(**text, now, options.utc);
+    if (!*moment) return std::string("bad date \"") + cli::visibleText(**text) + "\" for " + name;
+  }
   return parseTerms(given.operands, options);
 }
 
-// The query list of the alternatives; NULL (every message) when there is none.
-vek::Handle queryListOf(const Options& options) {
-  if (options.alternatives.empty()) return vek::Handle();
+// The terms of every group: the given ones, each with the tag; for a level, one group per
+// level at or above it, since a term can only ask for one value.
+std::vector<std::vector<vek::Field>> termGroupsOf(const Options& options) {
+  std::vector<std::vector<vek::Field>> groups = options.alternatives;
+  if (groups.empty()) groups.emplace_back();
+  if (options.tag) {
+    for (auto& group : groups) group.emplace_back("Sender", *options.tag);
+  }
+  if (options.level) {
+    std::vector<std::vector<vek::Field>> byLevel;
+    for (const auto& group : groups) {
+      for (int level = 0; level <= *options.level; ++level) {
+        byLevel.push_back(group);
+        byLevel.back().emplace_back("Level", std::to_string(level));
+      }
+    }
+    groups = std::move(byLevel);
+  }
+  return groups;
+}
+
+// The query list of the options; NULL (every message) when nothing narrows the messages.
+// `ok` is false when a query could not be made.
+vek::Handle queryListOf(const Options& options, bool& ok) {
+  ok = true;
+  if (options.alternatives.empty() && !options.tag && !options.level && !options.kernel) {
+    return vek::Handle();
+  }
   vek::Handle list(vek_new(VEK_KIND_QUERY_LIST));
-  for (const std::vector<vek::Field>& terms : options.alternatives) {
+  if (!list) ok = false;
+  for (const std::vector<vek::Field>& terms : termGroupsOf(options)) {
     vek::Handle query(vek_new(VEK_KIND_QUERY));
     for (const auto& [key, value] : terms) {
-      vek_set_query(query.get(), key.c_str(), value.c_str(), VEK_OP_EQUAL);
+      if (vek_set_query(query.get(), key.c_str(), value.c_str(), VEK_OP_EQUAL) != 0) ok = false;
     }
+    if (options.kernel && vek::selectKernelMessages(query.get()) != 0) ok = false;
     vek_append(list.get(), query.get());
   }
   return list;
 }
 
-std::string dateText(const char* time, bool utc) {
-  if (time == nullptr) return "-";
-  const std::time_t seconds = static_cast<std::time_t>(std::strtoll(time, nullptr, 10));
+using vektools::FieldBytes;
+
+std::vector<FieldBytes> fieldsOf(vek_object* message) {
+  std::vector<FieldBytes> fields;
+  for (std::uint32_t n = 0; const char* key = vek_key(message, n); ++n) {
+    fields.emplace_back(key, vek_value(message, n));
+  }
+  return fields;
+}
+
+std::vector<FieldBytes> fieldsOf(const vek::Message& message) {
+  return {message.begin(), message.end()};
+}
+
+// The first value of `key`, or nothing.
+std::optional<std::string_view> valueOf(const std::vector<FieldBytes>& fields,
+                                        std::string_view key) {
+  for (const auto& [k, v] : fields) {
+    if (k == key) return v;
+  }
+  return std::nullopt;
+}
+
+// The message's Time, when it is a whole number of seconds.
+std::optional<std::int64_t> timeOf(const std::vector<FieldBytes>& fields) {
+  const std::optional<std::string_view> text = valueOf(fields, "Time");
+  if (!text || text->empty()) return std::nullopt;
+  std::int64_t seconds = 0;
+  const auto [end, problem] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+  if (problem != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return seconds;
+}
+
+// Whether the message lies within --since and --until; without them, every message does.
+bool withinDates(const Options& options, const std::vector<FieldBytes>& fields) {
+  if (!options.since && !options.until) return true;
+  const std::optional<std::int64_t> time = timeOf(fields);
+  return time && (!options.since || *time >= *options.since) &&
+         (!options.until || *time <= *options.until);
+}
+
+std::string dateText(std::optional<std::int64_t> time, bool utc) {
+  if (!time) return "-";
+  const auto seconds = static_cast<std::time_t>(*time);
   std::tm parts{};
   if ((utc ? gmtime_r(&seconds, &parts) : localtime_r(&seconds, &parts)) == nullptr) return "-";
   char text[64];
@@ -184,35 +346,175 @@ std::string dateText(const char* time, bool utc) {
   return std::string(text, n);
 }
 
-std::string shortLine(vek_object* message, bool utc) {
-  const char* sender = vek_get(message, "Sender");
-  const char* pid = vek_get(message, "PID");
-  const char* text = vek_get(message, "Message");
-  std::string line = dateText(vek_get(message, "Time"), utc) + " " + (sender ? sender : "");
-  if (pid != nullptr) line = line + "[" + pid + "]";
-  return line + ": " + (text ? text : "");
-}
-
-std::string fieldsLine(vek_object* message) {
-  vek::Message fields;
-  for (std::uint32_t n = 0; const char* key = vek_key(message, n); ++n) {
-    fields.emplace_back(key, vek_value(message, n));
+// "DATE SENDER[PID]: MESSAGE", every control shown escaped; the lines of a message of
+// several lines after the first are indented below its text.
+void appendShortLine(const std::vector<FieldBytes>& fields, bool utc, std::string& out) {
+  const std::size_t lineStart = out.size();
+  out += dateText(timeOf(fields), utc);
+  out += ' ';
+  vektools::appendVisible(valueOf(fields, "Sender").value_or(""), "\\n", out);
+  if (const std::optional<std::string_view> pid = valueOf(fields, "PID")) {
+    out += '[';
+    vektools::appendVisible(*pid, "\\n", out);
+    out += ']';
   }
-  return vek::formatMessageLine(fields);
+  out += ": ";
+  const std::string indent = "\n" + std::string(out.size() - lineStart, ' ');
+  vektools::appendVisible(valueOf(fields, "Message").value_or(""), indent, out);
 }
 
-vek_object* openStore(const Options& options, std::string* error) {
-  switch (options.source) {
+void appendFormatted(const std::vector<FieldBytes>& fields, const Options& options,
+                     std::string& out) {
+  switch (options.output) {
+    case Output::kShort:
+      appendShortLine(fields, options.utc, out);
+      break;
+    case Output::kJson:
+      vektools::appendMessageJson(fields, out);
+      break;
+    case Output::kLine:
+      out += vek::formatMessageLine(vek::Message(fields.begin(), fields.end()));
+      break;
+  }
+  out += '\n';
+}
+
+// The kind of store the options name, the default store's kind for none.
+Source storeKind(const Options& options, std::string& directory) {
+  directory = options.directory;
+  if (options.source != Source::kDefault) return options.source;
+  const vek::DefaultStorePlaces places;
+  switch (vek::chooseDefaultStore(places)) {
+    case vek::DefaultStoreKind::kJournal:
+      return Source::kSystemJournal;
+    case vek::DefaultStoreKind::kNative:
+      directory = places.nativeDirectory;
+      return Source::kNative;
+    case vek::DefaultStoreKind::kNone:
+      break;
+  }
+  return Source::kDefault;
+}
+
+// Opens the store; NULL, with the reason, when it does not exist or cannot be opened: a
+// system journal without a file of this machine is no store either.
+vek_object* openStore(Source kind, const std::string& directory, std::string* error) {
+  switch (kind) {
     case Source::kNative:
-      return vek::openNativeStore(options.directory, error);
+      return vek::openNativeStore(directory, error);
     case Source::kSystemJournal:
+      if (vek::journal::machineJournalFiles(vek::journal::kSystemJournalDirectories,
+                                            vek::journal::kMachineIdFile)
+              .empty()) {
+        *error = "no journal files of this machine in /var/log/journal or /run/log/journal";
+        return nullptr;
+      }
       return vek::openSystemJournal(error);
     case Source::kJournalDirectory:
-      return vek::openJournalDirectory(options.directory, error);
+      return vek::openJournalDirectory(directory, error);
     case Source::kDefault:
       break;
   }
   return vek::openDefaultStoreAt(vek::DefaultStorePlaces{}, error);
+}
+
+bool writeOut(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+// Prints the newest matching messages, newest last (or first, with --reverse).
+bool printNewest(vek_object* store, vek_object* queries, const Options& options) {
+  std::vector<std::string> newestFirst;
+  std::string text;
+  std::uint64_t shown = 0;
+  std::uint64_t resume = VEK_START_NEWEST;
+  while (options.count == 0 || shown < options.count) {
+    const std::uint64_t wanted =
+        options.count == 0 ? kBatchSize : std::min(kBatchSize, options.count - shown);
+    vek::Handle response(vek_match(store, queries, &resume, resume, wanted, 0, -1));
+    if (!response) break;
+    while (vek_object* message = vek_next(response.get())) {
+      const std::vector<FieldBytes> fields = fieldsOf(message);
+      if (!withinDates(options, fields)) continue;
+      if (options.count != 0 && shown == options.count) break;
+      ++shown;
+      if (options.reverse) {
+        appendFormatted(fields, options, text);
+        if (text.size() >= (1u << 16)) {
+          if (!writeOut(text)) return false;
+          text.clear();
+        }
+      } else {
+        std::string line;
+        appendFormatted(fields, options, line);
+        newestFirst.push_back(std::move(line));
+      }
+    }
+  }
+  for (auto line = newestFirst.rbegin(); line != newestFirst.rend(); ++line) text += *line;
+  return writeOut(text);
+}
+
+// The directories whose changes may be new messages of the store.
+std::vector<std::string> watchedDirectories(Source kind, const std::string& directory) {
+  if (kind == Source::kNative) return {directory};
+  std::vector<std::string> folders;
+  if (kind == Source::kJournalDirectory) {
+    folders = vek::journal::directoryAndMachineFolders(directory);
+  } else {
+    folders = vek::journal::kSystemJournalDirectories;
+    for (const auto& file : vek::journal::machineJournalFiles(
+             vek::journal::kSystemJournalDirectories, vek::journal::kMachineIdFile)) {
+      folders.push_back(file.path.substr(0, file.path.rfind('/')));
+    }
+  }
+  return folders;
+}
+
+// Prints what is appended to the store until SIGINT or SIGTERM; the status to exit with.
+int follow(Source kind, const std::string& directory, vek_object* queries,
+           const Options& options) {
+  platform::ChangeWatch watch;
+  if (!watch.ready()) return fail(std::string("cannot watch the store: ") + std::strerror(errno));
+  bool watching = false;
+  for (const std::string& folder : watchedDirectories(kind, directory)) {
+    watching = watch.watch(folder) || watching;
+  }
+  if (!watching) return fail("cannot watch the store's directories for changes");
+  vektools::AppendedMessages appended(kind == Source::kNative
+                                          ? vektools::AnchorIdentity::kPosition
+                                          : vektools::AnchorIdentity::kContent);
+  // Looks at the store anew each time, so that new journal files are read too.
+  const auto look = [&](bool first) -> std::optional<bool> {
+    std::string error;
+    vek::Handle store(openStore(kind, directory, &error));
+    if (!store) {
+      fail(error);
+      return std::nullopt;
+    }
+    const std::vector<vek::Message> messages =
+        first ? appended.first(store.get(), queries, options.count == 0 ? 0 : options.count)
+              : appended.next(store.get(), queries);
+    std::string text;
+    for (const vek::Message& message : messages) {
+      const std::vector<FieldBytes> fields = fieldsOf(message);
+      if (withinDates(options, fields)) appendFormatted(fields, options, text);
+    }
+    return writeOut(text) && std::fflush(stdout) == 0;
+  };
+  for (bool first = true;; first = false) {
+    const std::optional<bool> written = look(first);
+    if (!written) return 1;
+    if (!*written) return fail("cannot write the output");
+    switch (watch.wait()) {
+      case platform::ChangeWatch::Event::kChanged:
+        continue;
+      case platform::ChangeWatch::Event::kStopped:
+        return 0;
+      case platform::ChangeWatch::Event::kFailed:
+        return fail(std::string("cannot watch the store: ") + std::strerror(errno));
+    }
+  }
 }
 
 }  // namespace
@@ -228,28 +530,21 @@ int main(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) != 0 || std::ferror(stdout) ? fail("cannot write the output") : 0;
   }
+  bool queriesMade = true;
+  const vek::Handle queries = queryListOf(options, queriesMade);
+  if (!queriesMade) return fail("cannot make the query");
+  std::string directory;
+  const Source kind = storeKind(options, directory);
   std::string error;
-  vek::Handle store(openStore(options, &error));
+  vek::Handle store(openStore(kind, directory, &error));
   if (!store) return fail(error);
-  const vek::Handle queries = queryListOf(options);
-  if (!options.alternatives.empty() && !queries) return fail("cannot make the query");
-
-  std::vector<std::string> newestFirst;
-  std::uint64_t resume = VEK_START_NEWEST;
-  while (options.count == 0 || newestFirst.size() < options.count) {
-    const std::uint64_t wanted =
-        options.count == 0 ? kBatchSize : std::min(kBatchSize, options.count - newestFirst.size());
-    vek::Handle response(vek_match(store.get(), queries.get(), &resume, resume, wanted, 0, -1));
-    if (!response) break;
-    while (vek_object* message = vek_next(response.get())) {
-      newestFirst.push_back(options.allFields ? fieldsLine(message)
-                                              : shortLine(message, options.utc));
-    }
+  if (options.follow) {
+    store.reset();
+    return follow(kind, directory, queries.get(), options);
   }
-  for (auto line = newestFirst.rbegin(); line != newestFirst.rend(); ++line) {
-    std::fwrite(line->data(), 1, line->size(), stdout);
-    std::fputc('\n', stdout);
+  if (!printNewest(store.get(), queries.get(), options) || std::fflush(stdout) != 0 ||
+      std::ferror(stdout)) {
+    return fail("cannot write the output");
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write the output");
   return 0;
 }

@@ -52,6 +52,9 @@ inline ToolRun startTool(const TempDir& temp, const std::string& tool,
                          bool unprivileged = false, rlim_t fileSizeLimit = RLIM_INFINITY,
                          const std::string& slot = "run") {
   temp.writeFile(".tool/" + slot + ".in", input);
+  // Emptied before the tool starts, so that nothing of an earlier run in the slot is read.
+  temp.writeFile(".tool/" + slot + ".out", "");
+  temp.writeFile(".tool/" + slot + ".err", "");
   const ToolFiles files = toolFiles(temp, slot);
   const std::string path = std::string(QZ_BINARY_DIR) + "/bin/" + tool;
   std::vector<char*> argv;

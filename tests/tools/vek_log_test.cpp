@@ -39,7 +39,7 @@ class VekLogTest : public ::testing::Test {
 TEST_F(VekLogTest, WordsBecomeAMessageWithSenderPidAndTime) {
   const std::time_t before = std::time(nullptr);
   const ToolRun tagged =
-      runTool(temp_, "vek-log", {"-d", store_, "-t", "backup", "-p", "42", "disk", "full"});
+      runTool(temp_, "vek-log", {"-d", store_, "-t", "backup", "--id=42", "disk", "full"});
   const ToolRun plain =
       runTool(temp_, "vek-log", {"-d", store_, "--", "-x", "marks", "the", "spot"});
   const std::time_t after = std::time(nullptr);
@@ -56,7 +56,7 @@ TEST_F(VekLogTest, WordsBecomeAMessageWithSenderPidAndTime) {
   const long long time = std::stoll(found[0][3].second);
   EXPECT_TRUE(time >= before && time <= after) << time;
 
-  // Without -t and -p: the user's name and the tool's own process ID.
+  // Without -t and --id: the user's name and the tool's own process ID.
   EXPECT_EQ(found[1][0], vek::Field("Message", "-x marks the spot"));
   EXPECT_EQ(found[1][1], vek::Field("Sender", getpwuid(getuid())->pw_name));
   EXPECT_EQ(found[1][2], vek::Field("PID", std::to_string(plain.pid)));
@@ -64,9 +64,9 @@ TEST_F(VekLogTest, WordsBecomeAMessageWithSenderPidAndTime) {
 
 TEST_F(VekLogTest, OptionsTakeEveryGnuSpelling) {
   const std::vector<std::vector<std::string>> spellings = {
-      {"-d", store_, "-t", "backup", "-p", "7", "disk", "full"},
-      {"-d" + store_, "-tbackup", "-p7", "disk", "full"},
-      {"-d=" + store_, "-t=backup", "-p=7", "disk", "full"},
+      {"-d", store_, "-t", "backup", "--id=7", "disk", "full"},
+      {"-d" + store_, "-tbackup", "-i7", "disk", "full"},
+      {"-d=" + store_, "-t=backup", "-i=7", "disk", "full"},
       {"--directory=" + store_, "--tag=backup", "--pid=7", "disk", "full"},
       {"--directory", store_, "--tag", "backup", "--pid", "7", "--", "disk", "full"},
       {"--dir", store_, "--ta", "backup", "--pi", "7", "disk", "full"},
@@ -94,6 +94,53 @@ TEST_F(VekLogTest, TheFirstWordEndsTheOptions) {
   ASSERT_EQ(found.size(), 1U);
   EXPECT_EQ(found[0][0], vek::Field("Message", "at -5 -p --"));
   EXPECT_EQ(found[0][1], vek::Field("Sender", "x"));
+}
+
+TEST_F(VekLogTest, APriorityBecomesTheLevelAndFacilityFields) {
+  const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"user.err", {"3", "1"}},  {"err", {"3", "1"}},        {"error", {"3", "1"}},
+      {"local3.6", {"6", "19"}}, {"daemon.warning", {"4", "3"}}, {"0", {"0", "1"}},
+      {"4.debug", {"7", "4"}},   {"kern.emerg", {"0", "0"}},
+  };
+  for (const auto& [priority, fields] : cases) {
+    SCOPED_TRACE(priority);
+    const std::string store = temp_.makeDirectory("p" + priority);
+    const ToolRun run = runTool(temp_, "vek-log", {"-d", store, "-p", priority, "-t", "backup",
+                                                   "--id", "disk", "almost", "full"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<Message> found = storeMessages(store);
+    ASSERT_EQ(found.size(), 1U);
+    ASSERT_EQ(found[0].size(), 6U);
+    EXPECT_EQ(found[0][0], vek::Field("Message", "disk almost full"));
+    EXPECT_EQ(found[0][2], vek::Field("PID", std::to_string(run.pid)));
+    EXPECT_EQ(found[0][3], vek::Field("Level", fields.first));
+    EXPECT_EQ(found[0][4], vek::Field("Facility", fields.second));
+  }
+}
+
+TEST_F(VekLogTest, EachLineOfAFileBecomesAMessageOfWords) {
+  const std::string file =
+      temp_.writeFile("lines", "first line\n\nsecond \\ as is\nlast without a line end");
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "-t", "cron", "-p", "info", "-f", file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<Message> found = oldestFirst(storeMessages(store_));
+  ASSERT_EQ(found.size(), 3U);
+  EXPECT_EQ(found[0][0], vek::Field("Message", "first line"));
+  EXPECT_EQ(found[1][0], vek::Field("Message", "second \\ as is"));
+  EXPECT_EQ(found[2][0], vek::Field("Message", "last without a line end"));
+  for (const Message& message : found) {
+    EXPECT_EQ(message[1], vek::Field("Sender", "cron"));
+    EXPECT_EQ(message[3], vek::Field("Level", "6"));
+  }
+  // A line the store cannot take stops the tool after the lines before it.
+  const std::string bad = temp_.writeFile("bad", std::string("kept\nnot \0 kept\nafter\n", 20));
+  const std::string other = temp_.makeDirectory("other");
+  const ToolRun stopped = runTool(temp_, "vek-log", {"-d", other, "-f", bad});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.err, "vek-log: line 2: a key or value holds a NUL byte\n");
+  const std::vector<Message> kept = storeMessages(other);
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(kept[0][0], vek::Field("Message", "kept"));
 }
 
 TEST_F(VekLogTest, FieldsAreStoredExactlyAsGiven) {
@@ -245,16 +292,23 @@ TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
       {{"-d", temp_.pathOf("mis\x1b]0;x\x07sing"), "hello"},
        1,
        "vek-log: no store directory at " + temp_.pathOf("mis\\x1B]0;x\\x07sing")},
-      {{"-d", store_, "-p", "12a", "hello"}, 2, "vek-log: bad PID \"12a\""},
+      {{"-d", store_, "--id=12a", "hello"}, 2, "vek-log: bad PID \"12a\""},
+      {{"-d", store_, "-p", "user.bogus", "hello"}, 2, "vek-log: bad priority \"user.bogus\""},
+      {{"-d", store_, "-p", "8", "hello"}, 2, "vek-log: bad priority \"8\""},
+      {{"-d", store_, "-p", "user.", "hello"}, 2, "vek-log: bad priority \"user.\""},
+      {{"-d", store_, "-f", temp_.pathOf("absent")},
+       1,
+       "vek-log: cannot open '" + temp_.pathOf("absent") + "': No such file or directory"},
+      {{"-d", store_, "-f", temp_.pathOf("absent"), "extra"}, 2, "vek-log: --file takes no operands"},
       {{"-d", store_}, 2, "vek-log: no message given"},
       {{"-d", store_, "--fields"}, 2, "vek-log: no field given"},
       {{"-d", store_, "-t", "x", "--fields", "A=1"},
        2,
-       "vek-log: -t and -p go with a message of words only"},
+       "vek-log: -t, -p and --id go with messages of words only"},
       {{"-d", store_, "--stdin", "extra"}, 2, "vek-log: --stdin takes no operands"},
       {{"-d"}, 2, "vek-log: option -d needs a value"},
       {{"-q", "hello"}, 2, "vek-log: unknown option '-q'"},
-      {{"-d", store_, "-p", "1\x1b[2J", "hello"}, 2, "vek-log: bad PID \"1\\x1B[2J\""},
+      {{"-d", store_, "--pid", "1\x1b[2J", "hello"}, 2, "vek-log: bad PID \"1\\x1B[2J\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

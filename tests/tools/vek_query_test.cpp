@@ -1,11 +1,20 @@
 // vek-query as a user runs it: the newest messages, newest last, selected by terms, in the
 // short or the all-fields form, and clear errors with nonzero status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/text/utf8.h"
+#include "platform/vek/field_text.h"
 #include "platform/vek/store_writer.h"
+#include "tests/host/support/json_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
@@ -45,7 +54,7 @@ TEST_F(VekQueryTest, PrintsTheNewestMessagesNewestLast) {
   EXPECT_EQ(query({}),
             "2026-12-22 15:46:37 kernel[0]: booting\n"
             "2026-12-22 15:46:38 systemd[1]: started\n"
-            "2026-12-22 15:46:39 kernel[1]: two\nlines\n"
+            "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n"
             "- cron: no pid or time\n"
             "2026-12-22 15:46:40 quiet: \n");
   EXPECT_EQ(query({"-n", "2"}), "- cron: no pid or time\n2026-12-22 15:46:40 quiet: \n");
@@ -54,7 +63,7 @@ TEST_F(VekQueryTest, PrintsTheNewestMessagesNewestLast) {
 
 TEST_F(VekQueryTest, OptionsTakeEveryGnuSpellingAndStandAnywhere) {
   const std::string lastTwo = "- cron: no pid or time\n2026-12-22 15:46:40 quiet: \n";
-  const std::string newestKernel = "2026-12-22 15:46:39 kernel[1]: two\nlines\n";
+  const std::string newestKernel = "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-n5", "--utc", "-d", store_}, query({"-n", "5"})},
       {{"-n2", "--utc", "-d", store_}, lastTwo},
@@ -78,7 +87,7 @@ TEST_F(VekQueryTest, OptionsTakeEveryGnuSpellingAndStandAnywhere) {
 TEST_F(VekQueryTest, TermsSelectMessagesAndPlusStartsAnAlternative) {
   const std::string booting = "2026-12-22 15:46:37 kernel[0]: booting\n";
   const std::string started = "2026-12-22 15:46:38 systemd[1]: started\n";
-  const std::string twoLines = "2026-12-22 15:46:39 kernel[1]: two\nlines\n";
+  const std::string twoLines = "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"Sender=kernel"}, booting + twoLines},
       {{"Sender=kernel", "PID=1"}, twoLines},
@@ -167,6 +176,230 @@ TEST_F(VekQueryTest, MistakesGiveAClearErrorAndANonzeroStatus) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.error);
     EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using vek::Field;
+
+// The Message values of the messages vek-query printed in the line form, in its order.
+std::vector<std::string> messageTexts(const std::string& lines) {
+  std::vector<std::string> texts;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    const std::size_t end = lines.find('\n', start);
+    std::string error;
+    const std::optional<Message> message =
+        vek::parseMessageLine(lines.substr(start, end - start), &error);
+    texts.push_back(message && !message->empty() ? message->front().second : "?");
+    start = end + 1;
+  }
+  return texts;
+}
+
+class VekQueryFilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Times around 1797954397, 2026-12-22 15:46:37 UTC.
+    ASSERT_TRUE(vek::appendMessages(
+        store_, {{{"Message", "a"}, {"Sender", "cron"}, {"Level", "3"}, {"Time", "1797954396"}},
+                 {{"Message", "b"}, {"Sender", "backup"}, {"Level", "4"}, {"Time", "1797954397"}},
+                 {{"Message", "c"}, {"Sender", "backup"}, {"Level", "6"}, {"Time", "1797954398"}},
+                 {{"Message", "d"}, {"Sender", "kernel"}, {"Level", "0"}, {"Time", "1797954399"}},
+                 {{"Message", "e"}, {"Sender", "cron"}, {"Time", "1797954400"}},
+                 {{"Message", "f"}, {"Sender", "backup"}, {"Level", "2"}}}));
+  }
+  qztest::TempDir temp_;
+  std::string store_ = temp_.pathOf("store");
+};
+
+TEST_F(VekQueryFilterTest, TagLevelKernelDatesAndOrderNarrowEveryAlternative) {
+  using Texts = std::vector<std::string>;
+  const std::pair<std::vector<std::string>, Texts> cases[] = {
+      {{"-p", "err"}, {"a", "d", "f"}},
+      {{"-p", "3"}, {"a", "d", "f"}},
+      {{"--priority=warning", "-t", "backup"}, {"b", "f"}},
+      {{"-p", "emerg"}, {"d"}},
+      {{"-t", "cron"}, {"a", "e"}},
+      {{"-k"}, {"d"}},
+      {{"Sender=cron", "+", "Sender=kernel", "-p", "err"}, {"a", "d"}},
+      // Both borders belong to the range, to the second.
+      {{"-S", "2026-12-22 15:46:37", "-U", "2026-12-22 15:46:38"}, {"b", "c"}},
+      {{"--since", "2026-12-22 15:46:38"}, {"c", "d", "e"}},
+      {{"--until=2026-12-22 15:46:36"}, {"a"}},
+      {{"-S", "2026-12-22"}, {"a", "b", "c", "d", "e"}},
+      {{"-S", "2026-12-23"}, {}},
+      {{"-r", "-n", "2"}, {"f", "e"}},
+      {{"-r", "-t", "cron"}, {"e", "a"}},
+      {{"-n", "2", "-S", "2026-12-22"}, {"d", "e"}},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    std::vector<std::string> all = {"-d", store_, "--utc", "-o", "line", "-n", "0"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ToolRun run = runTool(temp_, "vek-query", all);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(messageTexts(run.out), expected);
+  }
+}
+
+// A JSON value back to the bytes it stands for: a string's UTF-8, or an array of byte values.
+std::optional<std::string> bytesOf(const qztest::JsonValue& value) {
+  if (value.kind == qztest::JsonValue::Kind::kString) {
+    return platform::encodeUtf8Strict(platform::Text(value.string.begin(), value.string.end()));
+  }
+  if (value.kind != qztest::JsonValue::Kind::kArray) return std::nullopt;
+  std::string bytes;
+  for (const qztest::JsonValue& element : value.elements) {
+    if (element.kind != qztest::JsonValue::Kind::kNumber) return std::nullopt;
+    bytes += static_cast<char>(std::stoi(element.number));
+  }
+  return bytes;
+}
+
+// A JSON object of vek-query back to the message's fields, each key's fields together.
+std::optional<Message> messageOf(const qztest::JsonValue& object) {
+  Message message;
+  for (const qztest::JsonMember& member : object.members) {
+    const std::optional<std::string> key =
+        platform::encodeUtf8Strict(platform::Text(member.name.begin(), member.name.end()));
+    if (!key) return std::nullopt;
+    const bool several =
+        member.value.kind == qztest::JsonValue::Kind::kArray && !member.value.elements.empty() &&
+        member.value.elements[0].kind != qztest::JsonValue::Kind::kNumber;
+    for (const qztest::JsonValue& one :
+         several ? member.value.elements : std::vector<qztest::JsonValue>{member.value}) {
+      const std::optional<std::string> value = bytesOf(one);
+      if (!value) return std::nullopt;
+      message.emplace_back(*key, *value);
+    }
+  }
+  return message;
+}
+
+TEST_F(VekQueryFilterTest, JsonGivesEveryFieldBackByteForByte) {
+  std::string everyByte;
+  for (int byte = 1; byte < 0x100; ++byte) everyByte += static_cast<char>(byte);
+  const std::vector<Message> stored = {
+      {{"Message", "caf\xC3\xA9 \x1B[31m \"quoted\" \\ tab\t line\nfeed \xC2\x9B \xE2\x80\xA8"},
+       {"Raw", "\xFF\xFE not UTF-8"},
+       {"Empty", ""},
+       {"K", "1"},
+       {"K", "\x80"},
+       {"Every", everyByte}},
+      {}};
+  const std::string directory = temp_.pathOf("json");
+  ASSERT_TRUE(vek::appendMessages(directory, stored));
+  const ToolRun run = runTool(temp_, "vek-query", {"-d", directory, "-o", "json", "-n", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::size_t lineEnd = run.out.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos);
+  EXPECT_EQ(run.out.substr(lineEnd + 1), "{}\n");
+  const std::string line = run.out.substr(0, lineEnd);
+  for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "no raw control";
+  EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos);
+  const std::optional<qztest::JsonValue> object = qztest::parseJson(line);
+  ASSERT_TRUE(object.has_value()) << line;
+  EXPECT_EQ(messageOf(*object), stored[0]);
+}
+
+TEST_F(VekQueryFilterTest, ADateOrLevelItCannotReadIsAnErrorNamingIt) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-S", "2026-02-30"}, "vek-query: bad date \"2026-02-30\" for --since (see --help)\n"},
+      {{"-U", "soon"}, "vek-query: bad date \"soon\" for --until (see --help)\n"},
+      {{"-p", "loud"}, "vek-query: bad level \"loud\" (see --help)\n"},
+      {{"-p", "8"}, "vek-query: bad level \"8\" (see --help)\n"},
+      {{"-o", "xml"}, "vek-query: bad output form \"xml\" (short, json or line) (see --help)\n"},
+      {{"-f", "-r"}, "vek-query: --follow and --reverse exclude each other (see --help)\n"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    SCOPED_TRACE(error);
+    std::vector<std::string> all = {"-d", store_};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ToolRun run = runTool(temp_, "vek-query", all);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, error);
+  }
+}
+
+TEST_F(VekQueryFilterTest, AStoreThatIsNotThereIsAnErrorWithOrWithoutFollowing) {
+  const std::string missing = temp_.pathOf("missing");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-d", missing}, "vek-query: no store at " + missing + ": No such file or directory\n"},
+      {{"-d", missing, "-f"}, "vek-query: no store at " + missing + ": No such file or directory\n"},
+      {{"--journal-dir", missing}, "vek-query: cannot open the journal in " + missing},
+  };
+  for (const auto& [arguments, error] : cases) {
+    SCOPED_TRACE(error);
+    const ToolRun run = runTool(temp_, "vek-query", arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with(error)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Appends `total` numbered messages in batches of 1 to 97 messages, as separate writes.
+[[noreturn]] void appendNumbered(const std::string& directory, int from, int total) {
+  int n = from;
+  for (int batch = 1; n < from + total; batch = batch % 97 + 1) {
+    std::vector<Message> messages;
+    for (int k = 0; k < batch && n < from + total; ++k) messages.push_back({{"N", std::to_string(n++)}});
+    if (!vek::appendMessages(directory, messages)) _exit(1);
+  }
+  _exit(0);
+}
+
+TEST_F(VekQueryFilterTest, FollowingShowsEveryAppendedMessageOnceAndEndsOnASignal) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string directory = temp_.makeDirectory(std::string("follow ") + strsignal(signal));
+    ASSERT_TRUE(vek::appendMessages(directory, {{{"N", "old"}}, {{"N", "newest"}}}));
+    const ToolRun follower = qztest::startTool(
+        temp_, "vek-query", {"-d", directory, "-f", "-n", "1", "-o", "line"}, "", false,
+        RLIM_INFINITY, "follower");
+    // Once the follower printed the newest message, two writers at once, each appending in
+    // batches while it reads.
+    const std::string out = qztest::toolFiles(temp_, "follower").out;
+    for (int tries = 0; tries < 1000 && qztest::readWholeFile(out).empty(); ++tries) usleep(10000);
+    const pid_t first = fork();
+    if (first == 0) appendNumbered(directory, 0, 3000);
+    const pid_t second = fork();
+    if (second == 0) appendNumbered(directory, 3000, 3000);
+    for (const pid_t writer : {first, second}) {
+      int status = 0;
+      ASSERT_EQ(waitpid(writer, &status, 0), writer);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Wait until the follower printed the last message of both writers, or give up.
+    for (int tries = 0; tries < 1000; ++tries) {
+      const std::string printed = qztest::readWholeFile(out);
+      if (std::count(printed.begin(), printed.end(), '\n') >= 6001) break;
+      usleep(10000);
+    }
+    kill(follower.pid, signal);
+    const ToolRun ended = qztest::finishTool(temp_, follower, "follower");
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(ended.err, "");
+    const std::vector<std::string> texts = messageTexts(ended.out);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "newest") << "the newest message, then the appended ones";
+    std::vector<std::string> appended(texts.begin() + 1, texts.end());
+    std::vector<std::string> expected;
+    for (int n = 0; n < 6000; ++n) expected.push_back(std::to_string(n));
+    // Each writer's messages in its order; both writers' together exactly once.
+    std::vector<std::string> sorted = appended;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    int last[2] = {-1, 2999};
+    for (const std::string& text : appended) {
+      const int n = std::stoi(text);
+      EXPECT_EQ(n, last[n / 3000] + 1) << "writer " << n / 3000 << " out of order";
+      last[n / 3000] = n;
+    }
   }
 }
 

@@ -1,0 +1,141 @@
+// JSON objects of messages: strings escaped so that no byte can end the string or reach a
+// terminal as a control (C0, DEL, C1, and the two line separators JavaScript refuses).
+#include "tools/message_json.h"
+
+#include <unordered_map>
+
+#include "platform/text/utf8.h"
+
+namespace vektools {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendUnicodeEscape(unsigned code, std::string& out) {
+  out += "\\u00";
+  out += kHex[(code >> 4) & 0xF];
+  out += kHex[code & 0xF];
+}
+
+// The bytes of well-formed UTF-8 as the inside of a JSON string.
+void appendEscapedUtf8(std::string_view text, std::string& out) {
+  std::size_t plain = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    const bool separator = c == 0xE2 && i + 2 < text.size() &&
+                           static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8;
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F && !c1 && !separator) continue;
+    out.append(text.substr(plain, i - plain));
+    if (c1) {
+      appendUnicodeEscape(static_cast<unsigned char>(text[++i]), out);
+    } else if (separator) {
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      appendUnicodeEscape(c, out);
+    }
+    plain = i + 1;
+  }
+  out.append(text.substr(plain));
+}
+
+void appendValue(std::string_view value, std::string& out) {
+  if (platform::wellFormedUtf8Length(value) == value.size()) {
+    out += '"';
+    appendEscapedUtf8(value, out);
+    out += '"';
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(static_cast<unsigned char>(value[i]));
+  }
+  out += ']';
+}
+
+void appendKey(std::string_view key, std::string& out) {
+  out += '"';
+  while (!key.empty()) {
+    const std::size_t good = platform::wellFormedUtf8Length(key);
+    appendEscapedUtf8(key.substr(0, good), out);
+    if (good == key.size()) break;
+    out += "\\\\x";
+    out += kHex[(static_cast<unsigned char>(key[good]) >> 4) & 0xF];
+    out += kHex[static_cast<unsigned char>(key[good]) & 0xF];
+    key.remove_prefix(good + 1);
+  }
+  out += '"';
+}
+
+// For each field, the index of the first field with its key; linear in the fields.
+std::vector<std::size_t> firstOfKey(const std::vector<FieldBytes>& fields) {
+  std::vector<std::size_t> first(fields.size());
+  constexpr std::size_t kFewFields = 16;
+  if (fields.size() <= kFewFields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      first[i] = i;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (fields[j].first == fields[i].first) {
+          first[i] = first[j];
+          break;
+        }
+      }
+    }
+    return first;
+  }
+  std::unordered_map<std::string_view, std::size_t> seen;
+  seen.reserve(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    first[i] = seen.try_emplace(fields[i].first, i).first->second;
+  }
+  return first;
+}
+
+}  // namespace
+
+void appendMessageJson(const std::vector<FieldBytes>& fields, std::string& out) {
+  const std::vector<std::size_t> first = firstOfKey(fields);
+  // How many fields each key has, counted at its first field.
+  std::vector<std::size_t> count(fields.size(), 0);
+  for (const std::size_t f : first) ++count[f];
+  // The fields of each repeated key, chained from its first one.
+  std::vector<std::size_t> nextOfKey(fields.size(), fields.size());
+  std::vector<std::size_t> lastOfKey(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (first[i] != i) nextOfKey[lastOfKey[first[i]]] = i;
+    lastOfKey[first[i]] = i;
+  }
+  out += '{';
+  bool any = false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (first[i] != i) continue;
+    if (any) out += ',';
+    any = true;
+    appendKey(fields[i].first, out);
+    out += ':';
+    if (count[i] == 1) {
+      appendValue(fields[i].second, out);
+      continue;
+    }
+    out += '[';
+    for (std::size_t k = i; k < fields.size(); k = nextOfKey[k]) {
+      if (k != i) out += ',';
+      appendValue(fields[k].second, out);
+    }
+    out += ']';
+  }
+  out += '}';
+}
+
+}  // namespace vektools
