@@ -34,7 +34,8 @@ std::optional<AppendedMessages::Batch> AppendedMessages::search(vek_object* stor
   Batch batch;
   vek::Handle response(vek_match(store, queries, &batch.resume, start, count, 0, -1));
   if (!response) return std::nullopt;
-  while (vek_object* message = vek_next(response.get())) batch.messages.push_back(fieldsOf(message));
+  while (vek_object* message = vek_next(response.get()))
+    batch.messages.push_back(fieldsOf(message));
   return batch;
 }
 
@@ -107,8 +108,7 @@ std::vector<vek::Message> AppendedMessages::newerByPosition(vek_object* store,
   return oldestFirst(std::move(found));
 }
 
-std::vector<vek::Message> AppendedMessages::newerByContent(vek_object* store,
-                                                           vek_object* queries) {
+std::vector<vek::Message> AppendedMessages::newerByContent(vek_object* store, vek_object* queries) {
   std::vector<vek::Message> found;  // newest first
   std::uint64_t start = VEK_START_NEWEST;
   bool reached = false;

@@ -38,8 +38,8 @@ class AppendedMessages {
     std::uint64_t resume = 0;
   };
   // Up to `count` messages from `start`; nothing when none is left.
-  static std::optional<Batch> search(vek_object* store, vek_object* queries,
-                                     std::uint64_t start, std::uint64_t count);
+  static std::optional<Batch> search(vek_object* store, vek_object* queries, std::uint64_t start,
+                                     std::uint64_t count);
   std::vector<vek::Message> newerByPosition(vek_object* store, vek_object* queries);
   std::vector<vek::Message> newerByContent(vek_object* store, vek_object* queries);
   // Makes the newest of `newestFirst` the anchor, found at `position`.

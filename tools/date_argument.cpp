@@ -92,10 +92,23 @@ std::optional<std::int64_t> calendarDate(std::string_view text, bool utc) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::int64_t>, 17> kUnits = {{
-    {"s", 1},       {"sec", 1},       {"second", 1},    {"seconds", 1},   {"m", 60},
-    {"min", 60},    {"minute", 60},   {"minutes", 60},  {"h", 3600},      {"hour", 3600},
-    {"hours", 3600}, {"d", 86400},    {"day", 86400},   {"days", 86400},  {"w", 604800},
-    {"week", 604800}, {"weeks", 604800},
+    {"s", 1},
+    {"sec", 1},
+    {"second", 1},
+    {"seconds", 1},
+    {"m", 60},
+    {"min", 60},
+    {"minute", 60},
+    {"minutes", 60},
+    {"h", 3600},
+    {"hour", 3600},
+    {"hours", 3600},
+    {"d", 86400},
+    {"day", 86400},
+    {"days", 86400},
+    {"w", 604800},
+    {"week", 604800},
+    {"weeks", 604800},
 }};
 
 // "+15min", "-1h", "-1d 12h": a sign, then numbers each followed by a unit.
@@ -112,7 +125,8 @@ std::optional<std::int64_t> offset(std::string_view text, std::int64_t now) {
     }
     if (!std::isdigit(static_cast<unsigned char>(text[at]))) return std::nullopt;
     std::int64_t number = 0;
-    const auto [end, problem] = std::from_chars(text.data() + at, text.data() + text.size(), number);
+    const auto [end, problem] =
+        std::from_chars(text.data() + at, text.data() + text.size(), number);
     if (problem != std::errc() || number > 100000000) return std::nullopt;
     at = static_cast<std::size_t>(end - text.data());
     std::size_t unitEnd = at;

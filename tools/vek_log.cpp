@@ -174,8 +174,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
   if (options.mode == Mode::kFile && !options.operands.empty()) {
     return "--file takes no operands";
   }
-  if ((options.mode == Mode::kWords || options.mode == Mode::kFields) &&
-      options.operands.empty()) {
+  if ((options.mode == Mode::kWords || options.mode == Mode::kFields) && options.operands.empty()) {
     return options.mode == Mode::kFields ? "no field given" : "no message given";
   }
   return std::nullopt;
@@ -333,9 +332,9 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.empty()) continue;
     std::string error;
-    std::optional<vek::Message> message =
-        words != nullptr ? messageOfText(line, *words, target.journal)
-                         : vek::parseMessageLine(line, &error);
+    std::optional<vek::Message> message = words != nullptr
+                                              ? messageOfText(line, *words, target.journal)
+                                              : vek::parseMessageLine(line, &error);
     if (message) {
       if (std::optional<std::string> problem = lineProblem(target, *message)) {
         error = *problem;

@@ -8,20 +8,20 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "platform/options/option_help.h"
-#include "platform/system/change_watch.h"
 #include "platform/options/option_parser.h"
 #include "platform/options/version_line.h"
 #include "platform/options/visible_text.h"
+#include "platform/system/change_watch.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"
@@ -114,9 +114,10 @@ constexpr cli::Option kOptions[] = {
      "only messages of LEVEL or more urgent, by name (emerg, alert, crit, err,\n"
      "warning, notice, info, debug) or number (0 to 7), from their Level field"},
     {kKernel, 'k', "kernel", cli::Value::kNone, "", "only the kernel's own messages"},
-    {kOutput, 'o', "output", cli::Value::kRequired, "FORM",
-     "short (the default), json (one object per message, every field)\n"
-     "or line (every field, in the line form vek-log --stdin reads)"},
+    {kOutput, 'o', "output", cli::Value::kRequired, "short|json|line",
+     "how to print each message: short (the default), json (one object per\n"
+     "message, every field) or line (every field, in the line form that\n"
+     "vek-log --stdin reads)"},
     {kAllFields, 'a', "all-fields", cli::Value::kNone, "", "the same as -o line"},
     {kUtc, '\0', "utc", cli::Value::kNone, "", "show and read dates in UTC instead of local time"},
     cli::kHelpOption,
@@ -472,8 +473,7 @@ std::vector<std::string> watchedDirectories(Source kind, const std::string& dire
 }
 
 // Prints what is appended to the store until SIGINT or SIGTERM; the status to exit with.
-int follow(Source kind, const std::string& directory, vek_object* queries,
-           const Options& options) {
+int follow(Source kind, const std::string& directory, vek_object* queries, const Options& options) {
   platform::ChangeWatch watch;
   if (!watch.ready()) return fail(std::string("cannot watch the store: ") + std::strerror(errno));
   bool watching = false;
@@ -481,9 +481,8 @@ int follow(Source kind, const std::string& directory, vek_object* queries,
     watching = watch.watch(folder) || watching;
   }
   if (!watching) return fail("cannot watch the store's directories for changes");
-  vektools::AppendedMessages appended(kind == Source::kNative
-                                          ? vektools::AnchorIdentity::kPosition
-                                          : vektools::AnchorIdentity::kContent);
+  vektools::AppendedMessages appended(kind == Source::kNative ? vektools::AnchorIdentity::kPosition
+                                                              : vektools::AnchorIdentity::kContent);
   // Looks at the store anew each time, so that new journal files are read too.
   const auto look = [&](bool first) -> std::optional<bool> {
     std::string error;

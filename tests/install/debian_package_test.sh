@@ -65,7 +65,7 @@ grep -qF "'$root/usr/bin/../lib/" "$temp/missing.err" ||
   fail "looked elsewhere: $(cat "$temp/missing.err")"
 
 mkdir "$temp/store"
-"$root/usr/bin/vek-log" -d "$temp/store" -t pkgtest -p 7 unpacked and running ||
+"$root/usr/bin/vek-log" -d "$temp/store" -t pkgtest --id=7 unpacked and running ||
   fail "the unpacked vek-log failed"
 line=$("$root/usr/bin/vek-query" -n5 --utc -d="$temp/store") || fail "the unpacked vek-query failed"
 [[ $line == *" pkgtest[7]: unpacked and running" ]] || fail "vek-query printed '$line'"

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int64_t kDay = 1797897600;           // 2026-12-22 00:00:00 UTC
+constexpr std::int64_t kDay = 1797897600;          // 2026-12-22 00:00:00 UTC
 constexpr std::int64_t kNow = kDay + 56797 + 100;  // 2026-12-22 15:48:17 UTC
 
 TEST(DateArgumentTest, EveryFormNamesItsSecond) {

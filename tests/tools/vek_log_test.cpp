@@ -98,15 +98,17 @@ TEST_F(VekLogTest, TheFirstWordEndsTheOptions) {
 
 TEST_F(VekLogTest, APriorityBecomesTheLevelAndFacilityFields) {
   const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
-      {"user.err", {"3", "1"}},  {"err", {"3", "1"}},        {"error", {"3", "1"}},
-      {"local3.6", {"6", "19"}}, {"daemon.warning", {"4", "3"}}, {"0", {"0", "1"}},
-      {"4.debug", {"7", "4"}},   {"kern.emerg", {"0", "0"}},
+      {"user.err", {"3", "1"}},       {"err", {"3", "1"}},
+      {"error", {"3", "1"}},          {"local3.6", {"6", "19"}},
+      {"daemon.warning", {"4", "3"}}, {"0", {"0", "1"}},
+      {"4.debug", {"7", "4"}},        {"kern.emerg", {"0", "0"}},
   };
   for (const auto& [priority, fields] : cases) {
     SCOPED_TRACE(priority);
     const std::string store = temp_.makeDirectory("p" + priority);
-    const ToolRun run = runTool(temp_, "vek-log", {"-d", store, "-p", priority, "-t", "backup",
-                                                   "--id", "disk", "almost", "full"});
+    const ToolRun run =
+        runTool(temp_, "vek-log",
+                {"-d", store, "-p", priority, "-t", "backup", "--id", "disk", "almost", "full"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<Message> found = storeMessages(store);
     ASSERT_EQ(found.size(), 1U);
@@ -121,7 +123,8 @@ TEST_F(VekLogTest, APriorityBecomesTheLevelAndFacilityFields) {
 TEST_F(VekLogTest, EachLineOfAFileBecomesAMessageOfWords) {
   const std::string file =
       temp_.writeFile("lines", "first line\n\nsecond \\ as is\nlast without a line end");
-  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "-t", "cron", "-p", "info", "-f", file});
+  const ToolRun run =
+      runTool(temp_, "vek-log", {"-d", store_, "-t", "cron", "-p", "info", "-f", file});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<Message> found = oldestFirst(storeMessages(store_));
   ASSERT_EQ(found.size(), 3U);
@@ -299,7 +302,9 @@ TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
       {{"-d", store_, "-f", temp_.pathOf("absent")},
        1,
        "vek-log: cannot open '" + temp_.pathOf("absent") + "': No such file or directory"},
-      {{"-d", store_, "-f", temp_.pathOf("absent"), "extra"}, 2, "vek-log: --file takes no operands"},
+      {{"-d", store_, "-f", temp_.pathOf("absent"), "extra"},
+       2,
+       "vek-log: --file takes no operands"},
       {{"-d", store_}, 2, "vek-log: no message given"},
       {{"-d", store_, "--fields"}, 2, "vek-log: no field given"},
       {{"-d", store_, "-t", "x", "--fields", "A=1"},

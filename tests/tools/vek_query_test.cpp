@@ -63,7 +63,8 @@ TEST_F(VekQueryTest, PrintsTheNewestMessagesNewestLast) {
 
 TEST_F(VekQueryTest, OptionsTakeEveryGnuSpellingAndStandAnywhere) {
   const std::string lastTwo = "- cron: no pid or time\n2026-12-22 15:46:40 quiet: \n";
-  const std::string newestKernel = "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n";
+  const std::string newestKernel =
+      "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-n5", "--utc", "-d", store_}, query({"-n", "5"})},
       {{"-n2", "--utc", "-d", store_}, lastTwo},
@@ -87,7 +88,8 @@ TEST_F(VekQueryTest, OptionsTakeEveryGnuSpellingAndStandAnywhere) {
 TEST_F(VekQueryTest, TermsSelectMessagesAndPlusStartsAnAlternative) {
   const std::string booting = "2026-12-22 15:46:37 kernel[0]: booting\n";
   const std::string started = "2026-12-22 15:46:38 systemd[1]: started\n";
-  const std::string twoLines = "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n";
+  const std::string twoLines =
+      "2026-12-22 15:46:39 kernel[1]: two\n                               lines\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"Sender=kernel"}, booting + twoLines},
       {{"Sender=kernel", "PID=1"}, twoLines},
@@ -267,9 +269,9 @@ std::optional<Message> messageOf(const qztest::JsonValue& object) {
     const std::optional<std::string> key =
         platform::encodeUtf8Strict(platform::Text(member.name.begin(), member.name.end()));
     if (!key) return std::nullopt;
-    const bool several =
-        member.value.kind == qztest::JsonValue::Kind::kArray && !member.value.elements.empty() &&
-        member.value.elements[0].kind != qztest::JsonValue::Kind::kNumber;
+    const bool several = member.value.kind == qztest::JsonValue::Kind::kArray &&
+                         !member.value.elements.empty() &&
+                         member.value.elements[0].kind != qztest::JsonValue::Kind::kNumber;
     for (const qztest::JsonValue& one :
          several ? member.value.elements : std::vector<qztest::JsonValue>{member.value}) {
       const std::optional<std::string> value = bytesOf(one);
@@ -329,7 +331,8 @@ TEST_F(VekQueryFilterTest, AStoreThatIsNotThereIsAnErrorWithOrWithoutFollowing) 
   const std::string missing = temp_.pathOf("missing");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-d", missing}, "vek-query: no store at " + missing + ": No such file or directory\n"},
-      {{"-d", missing, "-f"}, "vek-query: no store at " + missing + ": No such file or directory\n"},
+      {{"-d", missing, "-f"},
+       "vek-query: no store at " + missing + ": No such file or directory\n"},
       {{"--journal-dir", missing}, "vek-query: cannot open the journal in " + missing},
   };
   for (const auto& [arguments, error] : cases) {
@@ -346,7 +349,8 @@ TEST_F(VekQueryFilterTest, AStoreThatIsNotThereIsAnErrorWithOrWithoutFollowing) 
   int n = from;
   for (int batch = 1; n < from + total; batch = batch % 97 + 1) {
     std::vector<Message> messages;
-    for (int k = 0; k < batch && n < from + total; ++k) messages.push_back({{"N", std::to_string(n++)}});
+    for (int k = 0; k < batch && n < from + total; ++k)
+      messages.push_back({{"N", std::to_string(n++)}});
     if (!vek::appendMessages(directory, messages)) _exit(1);
   }
   _exit(0);
@@ -357,9 +361,9 @@ TEST_F(VekQueryFilterTest, FollowingShowsEveryAppendedMessageOnceAndEndsOnASigna
     SCOPED_TRACE(strsignal(signal));
     const std::string directory = temp_.makeDirectory(std::string("follow ") + strsignal(signal));
     ASSERT_TRUE(vek::appendMessages(directory, {{{"N", "old"}}, {{"N", "newest"}}}));
-    const ToolRun follower = qztest::startTool(
-        temp_, "vek-query", {"-d", directory, "-f", "-n", "1", "-o", "line"}, "", false,
-        RLIM_INFINITY, "follower");
+    const ToolRun follower =
+        qztest::startTool(temp_, "vek-query", {"-d", directory, "-f", "-n", "1", "-o", "line"}, "",
+                          false, RLIM_INFINITY, "follower");
     // Once the follower printed the newest message, two writers at once, each appending in
     // batches while it reads.
     const std::string out = qztest::toolFiles(temp_, "follower").out;
