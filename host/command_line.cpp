@@ -10,7 +10,7 @@
 namespace qz {
 namespace {
 
-enum OptionId { kFormat, kOutput, kPlugin };
+enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
 
 constexpr cli::Option kOptions[] = {
     {kFormat, '\0', "format", cli::Value::kRequired, "text|json",
@@ -22,6 +22,14 @@ constexpr cli::Option kOptions[] = {
     {kPlugin, '\0', "plugin", cli::Value::kRequired, "PATH",
      "load the reporter module at PATH instead of the one\n"
      "beside this program or in its install location"},
+    {kRedact, '\0', "redact", cli::Value::kNone, "",
+     "replace the machine's addresses, host and domain names,\n"
+     "its people's names, mail addresses and secrets with\n"
+     "stand-ins, the same original always by the same one"},
+    {kRedactMap, '\0', "redact-map", cli::Value::kRequired, "FILE",
+     "also write which original each stand-in replaces to\n"
+     "FILE, a new file only its owner can read (implies\n"
+     "--redact; FILE must not exist)"},
     cli::kHelpOption,
     cli::kVersionOption,
 };
@@ -35,6 +43,10 @@ std::optional<ReportFormat> formatNamed(std::string_view name) {
 // Stores one option's value; an error message when the value is not acceptable.
 std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptions& options) {
   const std::string name = cli::optionName(*given.option);
+  if (given.id() == kRedact) {
+    options.redact = true;
+    return std::nullopt;
+  }
   const std::string value = given.value.value_or("");
   if (value.empty()) return "option " + name + " needs a non-empty value";
   switch (given.id()) {
@@ -49,6 +61,10 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       return std::nullopt;
     case kPlugin:
       options.pluginPath = value;
+      return std::nullopt;
+    case kRedactMap:
+      options.redactMapPath = value;
+      options.redact = true;
       return std::nullopt;
   }
   return std::nullopt;
@@ -87,7 +103,7 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
 std::string usageText(std::string_view programName) {
   const cli::ProgramHelp help = {
       programName,
-      "[--format text|json] [--output FILE] [--plugin PATH]",
+      "[--format text|json] [--output FILE] [--plugin PATH] [--redact] [--redact-map FILE]",
       "Runs the logs reporter module once and writes its report.",
       "",
   };

@@ -1,7 +1,8 @@
 // The options of qzreport, read from its arguments. Parsing is a pure function, so every
 // accepted and rejected form can be checked without running the program.
 //
-//   qzreport [--format text|json] [--output FILE] [--plugin PATH] [--help] [--version]
+//   qzreport [--format text|json] [--output FILE] [--plugin PATH] [--redact]
+//            [--redact-map FILE] [--help] [--version]
 #pragma once
 
 #include <optional>
@@ -20,6 +21,8 @@ struct CommandLineOptions {
   std::optional<std::string> pluginPath;  // the default module locations when absent
   bool showHelp = false;
   bool showVersion = false;
+  bool redact = false;                       // replace the machine's names and secrets
+  std::optional<std::string> redactMapPath;  // where the mapping goes; implies redact
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

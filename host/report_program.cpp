@@ -12,8 +12,12 @@
 #include "host/plugin_loader.h"
 #include "host/report_json_writer.h"
 #include "host/report_output.h"
+#include "host/redaction/redaction_map.h"
+#include "host/redaction/report_redaction.h"
 #include "host/report_text_renderer.h"
 #include "platform/options/version_line.h"
+#include "platform/system/machine_identity.h"
+#include "platform/system/private_file.h"
 
 namespace qz {
 namespace {
@@ -60,6 +64,21 @@ void renderReport(const Dictionary& report, ReportFormat format, OutputStream& o
   }
 }
 
+// The report with this machine's names and secrets replaced, and the mapping file written
+// when one is asked for; a one-line reason when that file cannot be made.
+std::optional<std::string> redactReport(const Dictionary& report, const CommandLineOptions& options,
+                                        Dictionary& redacted) {
+  redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()));
+  redacted = report;
+  redact::redactDictionary(redacted, redactor);
+  if (!options.redactMapPath) return std::nullopt;
+  if (std::optional<std::string> error = platform::writeNewPrivateFile(
+          *options.redactMapPath, redact::mappingText(redactor.replacements()))) {
+    return "redaction map: " + *error;
+  }
+  return std::nullopt;
+}
+
 int runWithOptions(const CommandLineOptions& options) {
   // Decided first, so that a refused output name costs no update, and so that a descriptor
   // named is one this process was given, never one the module opened.
@@ -95,6 +114,14 @@ int runWithOptions(const CommandLineOptions& options) {
     return fail(std::string("the reporter failed: ") + e.what());
   } catch (...) {
     return fail("the reporter failed");
+  }
+
+  Dictionary redacted;
+  if (options.redact) {
+    if (std::optional<std::string> mapError = redactReport(*report, options, redacted)) {
+      return fail(*mapError);
+    }
+    report = &redacted;
   }
 
   const ReportWriter render = [&](OutputStream& out) {

@@ -38,7 +38,8 @@ if [[ ! $workers =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-targets=(tail_text_fuzz store_reader_fuzz diagnostic_render_fuzz json_writer_fuzz text_renderer_fuzz)
+targets=(tail_text_fuzz store_reader_fuzz diagnostic_render_fuzz json_writer_fuzz text_renderer_fuzz
+  redactor_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (Debian packages: clang libclang-rt-14-dev)" >&2

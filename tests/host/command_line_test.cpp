@@ -9,7 +9,7 @@ namespace {
 CommandLineOptions optionsWith(ReportFormat format, std::optional<std::string> output = {},
                                std::optional<std::string> plugin = {}, bool help = false,
                                bool version = false) {
-  return CommandLineOptions{format, std::move(output), std::move(plugin), help, version};
+  return CommandLineOptions{format, std::move(output), std::move(plugin), help, version, false, {}};
 }
 
 TEST(CommandLineTest, AcceptedArguments) {
@@ -85,10 +85,36 @@ TEST(CommandLineTest, RejectedArguments) {
   }
 }
 
+TEST(CommandLineTest, RedactionOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool redact;
+    std::optional<std::string> mapPath;
+  };
+  const Case cases[] = {
+      {{}, false, {}},
+      {{"--redact"}, true, {}},
+      {{"--redact", "--format", "json"}, true, {}},
+      {{"--redact-map", "map.tsv"}, true, "map.tsv"},  // a map means a redacted report
+      {{"--redact", "--redact-map=map.tsv"}, true, "map.tsv"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed)) << c.arguments.size();
+    EXPECT_EQ(std::get<CommandLineOptions>(parsed).redact, c.redact);
+    EXPECT_EQ(std::get<CommandLineOptions>(parsed).redactMapPath, c.mapPath);
+  }
+  for (const std::vector<std::string>& rejected : std::vector<std::vector<std::string>>{
+           {"--redact=yes"}, {"--redact-map"}, {"--redact-map="}, {"--redact-map", "a", "--redact-map", "b"}}) {
+    EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(rejected))) << rejected[0];
+  }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOption) {
   const std::string usage = usageText("qzreport");
   EXPECT_TRUE(usage.starts_with("Usage: qzreport "));
-  for (const char* option : {"--format", "--output", "--plugin", "--help"}) {
+  for (const char* option :
+       {"--format", "--output", "--plugin", "--redact", "--redact-map", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(usage.back(), '\n');

@@ -11,6 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "host/redaction/redaction_map.h"
+#include "platform/system/machine_identity.h"
+#include "platform/text/utf8.h"
 #include "tests/host/support/child_process.h"
 #include "tests/host/support/json_reader.h"
 #include "tests/support/temp_dir.h"
@@ -443,6 +448,83 @@ TEST(QzreportTest, InstalledLayoutFindsLibraryAndModuleFromTheExecutable) {
   const ChildResult result = qztest::runChild(installed, {"--format", "json"});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   expectJsonReport(result.standardOutput);
+}
+
+// What the seeded module reports, and must be gone from a redacted report.
+const char* const kSeededValues[] = {
+    "10.20.30.40", "2a01:4f8:c17:1::5", "192.168.7.21", "52:54:00:9a:bc:de",
+    "S3cretPassw0rd", "billing:", "j.doe@mail.example.com", "hunter22",
+};
+const std::string kSeededModule = kBin + "/qztest_module_with_seeded_report.so";
+
+// This machine's host name as the redactor finds it, when it has one worth hiding.
+std::optional<std::string> hiddenHostName() {
+  std::string name = platform::localHostName();
+  name = name.substr(0, name.find('.'));
+  if (name.empty() || name == "localhost") return std::nullopt;
+  return name;
+}
+
+TEST(QzreportTest, WithoutRedactionTheSeededValuesAreThere) {
+  const ChildResult result = runQzreport({"--plugin", kSeededModule});
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  for (const char* seed : kSeededValues) {
+    EXPECT_NE(result.standardOutput.find(seed), std::string::npos) << seed;
+  }
+}
+
+TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyFormat) {
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    const ChildResult result = runQzreport({"--plugin", kSeededModule, "--redact", "--format", format});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    for (const char* seed : kSeededValues) {
+      EXPECT_EQ(result.standardOutput.find(seed), std::string::npos) << seed;
+    }
+    if (const std::optional<std::string> host = hiddenHostName()) {
+      EXPECT_EQ(result.standardOutput.find(" " + *host + " "), std::string::npos) << *host;
+      EXPECT_NE(result.standardOutput.find(" host-1 sshd[1201]"), std::string::npos);
+    }
+  }
+}
+
+TEST(QzreportTest, TheRedactionMapIsPrivateAndRestoresTheSeededValues) {
+  qztest::TempDir dir;
+  const std::string map = dir.pathOf("map.tsv");
+  const mode_t mask = umask(0);  // the child's umask: nothing taken away
+  const ChildResult result = runQzreport({"--plugin", kSeededModule, "--redact-map", map});
+  umask(mask);
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  struct stat attributes {};
+  ASSERT_EQ(stat(map.c_str(), &attributes), 0);
+  EXPECT_EQ(attributes.st_mode & 07777, 0600u);
+  const auto replacements = redact::readMappingText(readFile(map));
+  ASSERT_TRUE(replacements.has_value()) << readFile(map);
+  for (const char* seed : kSeededValues) {
+    if (std::string_view(seed).ends_with(':')) continue;  // the URL's user, mapped without it
+    const bool mapped = std::any_of(replacements->begin(), replacements->end(), [&](const auto& r) {
+      return r.original == platform::textFromAscii(seed) &&
+             result.standardOutput.find(platform::encodeUtf8Lossy(r.standIn)) != std::string::npos;
+    });
+    EXPECT_TRUE(mapped) << seed;
+  }
+}
+
+TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
+  qztest::TempDir dir;
+  const std::string existing = dir.writeFile("map.tsv", "kept");
+  const std::string report = dir.pathOf("report.txt");
+  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-map", existing,
+                                  "--output", report}),
+                     "redaction map: cannot write '" + existing + "': File exists");
+  EXPECT_EQ(readFile(existing), "kept");
+  EXPECT_FALSE(fs::exists(report));  // no report goes out without its map
+
+  const std::string link = dir.pathOf("dangling");
+  fs::create_symlink(dir.pathOf("target"), link);
+  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-map", link}),
+                     "File exists");
+  EXPECT_FALSE(fs::exists(dir.pathOf("target")));
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// The machine's own names, ready for the scan: its host name, its domains (longest first)
+// and its people's names, all in ASCII lower case. Names that the scan could never find
+// (empty, or holding characters no word of a log holds) are left out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/system/machine_identity.h"
+
+namespace redact {
+
+enum class NameKind { kHost, kUser };
+
+struct KnownName {
+  NameKind kind;
+  std::u16string key;  // the name whose stand-in this is: a home folder's name maps to its user
+};
+
+class KnownNames {
+ public:
+  explicit KnownNames(const platform::MachineIdentity& identity);
+
+  const std::u16string& hostName() const { return hostName_; }      // empty when unknown
+  const std::vector<std::u16string>& domains() const { return domains_; }  // longest first
+  const std::vector<std::u16string>& domainsInOrder() const { return domainsInOrder_; }
+
+  // The name that a word between separators ('.', '-', '_' or a token's edge) is; `word` in
+  // any case. A cheap test of length and first letter comes first, as nearly every word of
+  // a log is no name.
+  const KnownName* wordName(std::u16string_view word) const;
+
+  // Names holding '.', '-' or '_', which no single word can be; searched for as a whole.
+  const std::vector<std::pair<std::u16string, KnownName>>& compoundNames() const {
+    return compound_;
+  }
+
+ private:
+  void add(std::string_view name, NameKind kind, std::u16string key);
+
+  std::u16string hostName_;
+  std::vector<std::u16string> domains_;
+  std::vector<std::u16string> domainsInOrder_;
+  std::unordered_map<std::u16string, KnownName> words_;
+  std::vector<std::pair<std::u16string, KnownName>> compound_;
+  std::uint64_t lengths_ = 0;   // bit n: some name has n code units (n < 64)
+  std::uint64_t initials_[2] = {};  // bit c: some name starts with ASCII c
+};
+
+// ASCII lower case of ASCII text; other code units as they are.
+std::u16string lowerText(std::u16string_view s);
+
+}  // namespace redact

@@ -1,0 +1,382 @@
+// One left-to-right scan per text. The scan stops only where something can start: a letter
+// or digit after a character that is neither (a word's start), or a ':' there (an IPv6
+// address such as "::1"). At a start it tries the addresses, then reads the whole word
+// (letters, digits, '.', '-', '_') and decides by what follows it: '@' an e-mail address,
+// "://" a URL's credentials, '=' or ':' a setting whose key may name a secret; the word
+// itself may be a known name. The scan then goes on after the word, so each word is read
+// once.
+#include "host/redaction/redactor.h"
+
+#include "host/redaction/address_scan.h"
+#include "host/redaction/ascii_class.h"
+#include "host/redaction/secret_keys.h"
+
+namespace redact {
+namespace {
+
+bool isWordUnit(char16_t c) { return isAlnum(c) || c == u'.' || c == u'-' || c == u'_'; }
+bool isSeparator(char16_t c) { return c == u'.' || c == u'-' || c == u'_'; }
+bool isLocalPartUnit(char16_t c) { return isWordUnit(c) || c == u'+' || c == u'%'; }
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Characters that end a URL's authority (its "user:password@host:port" part).
+bool endsAuthority(char16_t c) {
+  return c == u'/' || c == u'?' || c == u'#' || c == u'"' || c == u'\'' || c == u'<' ||
+         c == u'>' || c == u'\\' || c == u'`' || isSpace(c) || c < 0x20;
+}
+
+// The last labels of systemd's unit names ("user@1000.service"), which look like mail
+// domains but name no mail host.
+bool isUnitSuffix(std::u16string_view label) {
+  for (std::string_view suffix : {"service", "socket", "target", "mount", "automount", "timer",
+                                  "slice", "scope", "path", "device", "swap"}) {
+    if (equalsIgnoringCase(label, suffix)) return true;
+  }
+  return false;
+}
+
+// The length of a mail domain at the front of `s` (0 when none): at least two labels of
+// letters, digits and '-', the last all letters and at least two of them.
+std::size_t mailDomainLength(std::u16string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && (isAlnum(s[n]) || s[n] == u'.' || s[n] == u'-')) ++n;
+  while (n > 0 && (s[n - 1] == u'.' || s[n - 1] == u'-')) --n;
+  const std::u16string_view domain = s.substr(0, n);
+  const std::size_t lastDot = domain.rfind(u'.');
+  if (lastDot == std::u16string_view::npos || lastDot == 0) return 0;
+  if (domain.find(u"..") != std::u16string_view::npos) return 0;
+  const std::u16string_view top = domain.substr(lastDot + 1);
+  if (top.size() < 2 || isUnitSuffix(top)) return 0;
+  for (char16_t c : top) {
+    if (!isAlpha(c)) return 0;
+  }
+  return n;
+}
+
+bool equalsLower(std::u16string_view s, std::u16string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (lowerAscii(s[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+// Addresses that identify no machine, left as they are so the report keeps reading well:
+// the unspecified and loopback addresses, the broadcast address and netmasks.
+bool isAnonymousIpv4(std::uint32_t v) {
+  if (v == 0 || v >> 24 == 127) return true;
+  const std::uint32_t inverted = ~v;
+  return v >> 24 == 255 && (inverted & (inverted + 1)) == 0;  // contiguous ones from the top
+}
+
+bool isAnonymousIpv6(const Ipv6Bytes& bytes) {
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return bytes[15] <= 1;
+}
+
+}  // namespace
+
+// The state of one text's scan: the text, and the output built only once something is
+// replaced (everything before `copied_` is in it).
+class Redactor::Scan {
+ public:
+  Scan(std::u16string_view in, const KnownNames& names, StandIns& standIns)
+      : in_(in), names_(names), standIns_(standIns) {}
+
+  bool run();
+  std::u16string take() {
+    out_.append(in_.substr(copied_));
+    return std::move(out_);
+  }
+
+ private:
+  char16_t at(std::size_t i) const { return unitAt(in_, i); }
+  std::u16string_view span(std::size_t begin, std::size_t end) const {
+    return in_.substr(begin, end - begin);
+  }
+  void replace(std::size_t begin, std::size_t end, std::u16string_view standIn) {
+    out_.append(in_.substr(copied_, begin - copied_));
+    out_.append(standIn);
+    copied_ = end;
+    changed_ = true;
+  }
+
+  std::size_t addressLength(std::size_t i, char16_t previous) const;
+  std::size_t address(std::size_t i, char16_t previous);
+  std::size_t word(std::size_t i);
+  std::size_t wordEnd(std::size_t i) const;
+  bool email(std::size_t i, std::size_t end, std::size_t& next);
+  std::size_t urlCredentials(std::size_t afterScheme);
+  bool setting(std::size_t i, std::size_t end, std::size_t& next);
+  bool bearer(std::size_t i, std::size_t end, std::size_t& next);
+  bool domainName(std::size_t i, std::size_t end);
+  void names(std::size_t i, std::size_t end);
+  void knownName(std::size_t begin, std::size_t end, const KnownName& name);
+
+  std::u16string_view in_;
+  const KnownNames& names_;
+  StandIns& standIns_;
+  std::u16string out_;
+  std::size_t copied_ = 0;
+  bool changed_ = false;
+  std::size_t noEmailBefore_ = 0;  // no e-mail address starts before here
+};
+
+bool Redactor::Scan::run() {
+  const std::size_t n = in_.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char16_t c = in_[i];
+    if (!isAlnum(c) && c != u':') {
+      ++i;
+      continue;
+    }
+    const char16_t previous = i > 0 ? in_[i - 1] : char16_t{0};
+    if (isAlnum(previous)) {
+      ++i;
+      continue;
+    }
+    if (const std::size_t end = address(i, previous)) {
+      i = end;
+    } else if (c == u':') {
+      ++i;
+    } else {
+      i = word(i);
+    }
+  }
+  return changed_;
+}
+
+std::size_t Redactor::Scan::addressLength(std::size_t i, char16_t previous) const {
+  const std::u16string_view rest = in_.substr(i);
+  const char16_t c = in_[i];
+  if (previous != u':' && previous != u'.' && (isHexDigit(c) || c == u':')) {
+    std::size_t groups = 0;
+    if (isHexDigit(c)) {
+      if (const std::size_t n = macAt(rest, groups)) return n;
+    }
+    Ipv6Bytes bytes{};
+    if (const std::size_t n = ipv6At(rest, bytes)) return n;
+  }
+  std::uint32_t value = 0;
+  if (isDigit(c) && previous != u'.') return ipv4At(rest, value);
+  return 0;
+}
+
+// Replaces the address at `i`; the position after it, or 0 when none starts there.
+std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
+  const std::u16string_view rest = in_.substr(i);
+  const char16_t c = in_[i];
+  if (previous != u':' && previous != u'.' && (isHexDigit(c) || c == u':')) {
+    std::size_t groups = 0;
+    if (const std::size_t n = isHexDigit(c) ? macAt(rest, groups) : 0) {
+      std::u16string digits;
+      for (char16_t d : rest.substr(0, n)) {
+        if (isHexDigit(d)) digits.push_back(lowerAscii(d));
+      }
+      replace(i, i + n, standIns_.mac(digits, rest.substr(0, n)));
+      return i + n;
+    }
+    Ipv6Bytes bytes{};
+    if (const std::size_t n = ipv6At(rest, bytes)) {
+      if (!isAnonymousIpv6(bytes)) replace(i, i + n, standIns_.ipv6(bytes, rest.substr(0, n)));
+      return i + n;
+    }
+  }
+  std::uint32_t value = 0;
+  if (isDigit(c) && previous != u'.') {
+    if (const std::size_t n = ipv4At(rest, value)) {
+      if (!isAnonymousIpv4(value)) replace(i, i + n, standIns_.ipv4(value, rest.substr(0, n)));
+      return i + n;
+    }
+  }
+  return 0;
+}
+
+// A word runs over letters, digits, '.', '-' and '_', but stops before a '-' or '_' that
+// joins an address to it ("eth0-10.0.0.7"), so the address is found on its own.
+std::size_t Redactor::Scan::wordEnd(std::size_t i) const {
+  std::size_t j = i;
+  while (j < in_.size() && isWordUnit(in_[j])) {
+    if ((in_[j] == u'-' || in_[j] == u'_') && isHexDigit(at(j + 1)) &&
+        addressLength(j + 1, in_[j]) > 0) {
+      break;
+    }
+    ++j;
+  }
+  return j;
+}
+
+std::size_t Redactor::Scan::word(std::size_t i) {
+  const std::size_t j = wordEnd(i);
+  std::size_t next = j;
+  if (email(i, j, next) || setting(i, j, next) || bearer(i, j, next)) return next;
+  if (at(j) == u':' && at(j + 1) == u'/' && at(j + 2) == u'/') return urlCredentials(j + 3);
+  std::size_t end = j;  // a sentence's full stop or a trailing dash is not part of a name
+  while (end > i && (in_[end - 1] == u'.' || in_[end - 1] == u'-')) --end;
+  if (!domainName(i, end)) names(i, end);
+  return j;
+}
+
+bool Redactor::Scan::email(std::size_t i, std::size_t end, std::size_t& next) {
+  const char16_t after = at(end);
+  if ((after != u'@' && after != u'+' && after != u'%') || i < noEmailBefore_) return false;
+  std::size_t k = end;
+  while (k < in_.size() && isLocalPartUnit(in_[k])) ++k;
+  const std::size_t domain = at(k) == u'@' ? mailDomainLength(in_.substr(k + 1)) : 0;
+  if (domain == 0) {
+    noEmailBefore_ = k;  // every local part starting in this run would end at k too
+    return false;
+  }
+  const std::size_t stop = k + 1 + domain;
+  replace(i, stop, standIns_.email(lowerText(span(i, stop)), span(i, stop)));
+  next = stop;
+  return true;
+}
+
+// "scheme://user:password@host": the user becomes a user's stand-in, the password a
+// secret's. The authority ends at the first '/', '?', '#' or blank; its user part at the
+// last '@' in it, as a browser reads it.
+std::size_t Redactor::Scan::urlCredentials(std::size_t afterScheme) {
+  std::size_t k = afterScheme;
+  std::size_t lastAt = std::u16string_view::npos;
+  while (k < in_.size() && !endsAuthority(in_[k])) {
+    if (in_[k] == u'@') lastAt = k;
+    ++k;
+  }
+  if (lastAt == std::u16string_view::npos) return afterScheme;
+  const std::u16string_view userInfo = span(afterScheme, lastAt);
+  const std::size_t colon = userInfo.find(u':');
+  const std::size_t userEnd = colon == std::u16string_view::npos ? lastAt : afterScheme + colon;
+  if (userEnd > afterScheme) {
+    replace(afterScheme, userEnd,
+            standIns_.user(lowerText(span(afterScheme, userEnd)), span(afterScheme, userEnd)));
+  }
+  if (userEnd + 1 < lastAt) {
+    replace(userEnd + 1, lastAt, standIns_.secret(span(userEnd + 1, lastAt)));
+  }
+  return lastAt;
+}
+
+// "key=value", "key: value", "\"key\": \"value\"": when the key names a secret, the value
+// goes. The PAM form "pam_unix(passwd:chauthtok)" names a service, not a secret.
+bool Redactor::Scan::setting(std::size_t i, std::size_t end, std::size_t& next) {
+  std::size_t q = end;
+  if (at(q) == u'"' || at(q) == u'\'') ++q;
+  while (isBlank(at(q))) ++q;
+  const char16_t separator = at(q);
+  const bool isSetting =
+      (separator == u'=' && at(q + 1) != u'=') ||
+      (separator == u':' && at(q + 1) != u':' && !(at(q + 1) == u'/' && at(q + 2) == u'/') &&
+       !(i > 0 && in_[i - 1] == u'(' && q == end));
+  if (!isSetting) return false;
+  const SecretKey kind = isSecretKey(span(i, end));
+  if (kind == SecretKey::kNone) return false;
+  std::size_t v = q + 1;
+  while (isBlank(at(v))) ++v;
+  std::size_t valueEnd = v;
+  if (at(v) == u'"' || at(v) == u'\'') {
+    ++v;
+    valueEnd = v + quotedValueLength(in_.substr(v), in_[v - 1]);
+  } else if (kind == SecretKey::kHeader) {
+    std::size_t scheme = v;
+    while (isAlpha(at(scheme))) ++scheme;
+    if (scheme > v && isBlank(at(scheme)) && isAuthorizationScheme(span(v, scheme))) {
+      v = scheme;
+      while (isBlank(at(v))) ++v;
+    }
+    valueEnd = v + lineValueLength(in_.substr(v));
+    while (valueEnd > v && isBlank(in_[valueEnd - 1])) --valueEnd;
+  } else {
+    valueEnd = v + wordValueLength(in_.substr(v));
+  }
+  if (valueEnd == v) return false;
+  replace(v, valueEnd, standIns_.secret(span(v, valueEnd)));
+  next = valueEnd;
+  return true;
+}
+
+// "Bearer <token>" wherever it stands, not only after an authorization key.
+bool Redactor::Scan::bearer(std::size_t i, std::size_t end, std::size_t& next) {
+  if (!equalsIgnoringCase(span(i, end), "bearer") || !isBlank(at(end))) return false;
+  std::size_t v = end;
+  while (isBlank(at(v))) ++v;
+  const std::size_t valueEnd = v + wordValueLength(in_.substr(v));
+  if (valueEnd == v) return false;
+  replace(v, valueEnd, standIns_.secret(span(v, valueEnd)));
+  next = valueEnd;
+  return true;
+}
+
+// One of the machine's domains, or a name within one: "db.corp.example.net" becomes
+// "host-2.domain-1.example".
+bool Redactor::Scan::domainName(std::size_t i, std::size_t end) {
+  const std::u16string_view name = span(i, end);
+  for (const std::u16string& domain : names_.domains()) {
+    const std::size_t m = domain.size();
+    if (name.size() == m && equalsLower(name, domain)) {
+      replace(i, end, standIns_.domain(domain, name));
+      return true;
+    }
+    if (name.size() > m + 1 && name[name.size() - m - 1] == u'.' &&
+        equalsLower(name.substr(name.size() - m), domain)) {
+      const std::size_t hostEnd = end - m - 1;
+      const std::u16string_view host = span(i, hostEnd);
+      const std::u16string standIn =
+          standIns_.host(lowerText(host), host) + u"." + standIns_.domain(domain, name.substr(name.size() - m));
+      replace(i, end, standIn);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Redactor::Scan::knownName(std::size_t begin, std::size_t end, const KnownName& name) {
+  const std::u16string_view spelling = span(begin, end);
+  replace(begin, end, name.kind == NameKind::kHost ? standIns_.host(name.key, spelling)
+                                                   : standIns_.user(name.key, spelling));
+}
+
+// Known names as a whole word or as a part of one between separators: "alice",
+// "/home/alice", "alice_backup.tar", "build-7.lan".
+void Redactor::Scan::names(std::size_t i, std::size_t end) {
+  std::size_t s = i;
+  while (s < end) {
+    const std::size_t partStart = s;
+    bool matched = false;
+    for (const auto& [compound, name] : names_.compoundNames()) {
+      const std::size_t stop = s + compound.size();
+      if (stop <= end && (stop == end || isSeparator(in_[stop])) &&
+          equalsLower(span(s, stop), compound)) {
+        knownName(s, stop, name);
+        s = stop;
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) {
+      std::size_t t = s;
+      while (t < end && !isSeparator(in_[t])) ++t;
+      if (const KnownName* name = names_.wordName(span(s, t))) knownName(s, t, *name);
+      s = t;
+    }
+    while (s < end && isSeparator(in_[s])) ++s;
+    if (s == partStart) ++s;  // never stand still
+  }
+}
+
+Redactor::Redactor(const platform::MachineIdentity& identity) : names_(identity) {
+  if (!names_.hostName().empty()) standIns_.reserveHost(names_.hostName());
+  for (const std::u16string& domain : names_.domainsInOrder()) standIns_.reserveDomain(domain);
+}
+
+bool Redactor::redact(std::u16string& text) {
+  Scan scan(text, names_, standIns_);
+  if (!scan.run()) return false;
+  text = scan.take();
+  return true;
+}
+
+}  // namespace redact

@@ -1,0 +1,43 @@
+// The redactor of one report: finds the machine's addresses, names, people and secrets in
+// texts and puts consistent stand-ins in their place (see docs/redaction.md for what it
+// finds and what it does not). One Redactor per report; it holds that report's mapping.
+//
+//   redact::Redactor redactor(identity);          // host "build-7", people {"alice"}
+//   std::u16string line = u"sshd: Accepted key for alice from 10.0.0.7 port 51234";
+//   redactor.redact(line);
+//   line == u"sshd: Accepted key for user-1 from 192.0.2.1 port 51234"
+//
+// A text is read once, left to right, and every recogniser reads a bounded stretch or one
+// that the scan then steps over, so the cost is linear in the text whatever it holds. Only
+// stretches of ASCII are ever replaced, between ASCII code units, so a surrogate pair is
+// never cut and no character outside ASCII is changed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/redaction/known_names.h"
+#include "host/redaction/stand_ins.h"
+#include "platform/system/machine_identity.h"
+
+namespace redact {
+
+class Redactor {
+ public:
+  explicit Redactor(const platform::MachineIdentity& identity);
+
+  // Rewrites `text` in place; true when anything was replaced (else it is left untouched).
+  bool redact(std::u16string& text);
+
+  // Every original replaced so far, with its stand-in, in the order first seen.
+  const std::vector<Replacement>& replacements() const { return standIns_.replacements(); }
+
+ private:
+  class Scan;
+
+  KnownNames names_;
+  StandIns standIns_;
+};
+
+}  // namespace redact

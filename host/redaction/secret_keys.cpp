@@ -1,0 +1,99 @@
+// The keys as a table: a key names a secret when its folded form ends with one of kSuffixes
+// or equals one of kWholeKeys.
+#include "host/redaction/secret_keys.h"
+
+#include <array>
+#include <string>
+
+#include "host/redaction/ascii_class.h"
+
+namespace redact {
+namespace {
+
+struct KeyRule {
+  std::string_view folded;
+  SecretKey kind;
+};
+
+constexpr std::array<KeyRule, 17> kSuffixes = {{
+    {"password", SecretKey::kWord},     {"passwd", SecretKey::kWord},
+    {"passphrase", SecretKey::kWord},   {"secret", SecretKey::kWord},
+    {"token", SecretKey::kWord},        {"apikey", SecretKey::kWord},
+    {"accesskey", SecretKey::kWord},    {"secretkey", SecretKey::kWord},
+    {"privatekey", SecretKey::kWord},   {"authkey", SecretKey::kWord},
+    {"credential", SecretKey::kWord},   {"credentials", SecretKey::kWord},
+    {"sessionid", SecretKey::kWord},    {"sessionkey", SecretKey::kWord},
+    {"authorization", SecretKey::kHeader}, {"cookie", SecretKey::kHeader},
+    {"signature", SecretKey::kWord},
+}};
+
+// Short keys that end many ordinary words, so only the whole key counts.
+constexpr std::array<std::string_view, 3> kWholeKeys = {"pass", "pw", "auth"};
+
+constexpr std::array<std::string_view, 6> kSchemes = {"bearer", "basic",     "digest",
+                                                      "token",  "negotiate", "hoba"};
+
+// Keys are short; a longer word is cut to its end, which is all that suffixes look at.
+constexpr std::size_t kMaxFolded = 64;
+
+std::string folded(std::u16string_view key) {
+  std::string out;
+  for (std::size_t i = key.size(); i > 0 && out.size() < kMaxFolded; --i) {
+    const char16_t c = key[i - 1];
+    if (c == u'_' || c == u'-' || c == u'.') continue;
+    out.push_back(static_cast<char>(lowerAscii(c) & 0x7F));
+  }
+  return std::string(out.rbegin(), out.rend());
+}
+
+bool endsValue(char16_t c) {
+  switch (c) {
+    case u'"': case u'\'': case u'&': case u',': case u';':
+    case u')': case u']': case u'}': case u'>': case u'<':
+      return true;
+    default:
+      return isSpace(c) || c < 0x20;
+  }
+}
+
+}  // namespace
+
+SecretKey isSecretKey(std::u16string_view key) {
+  const std::string f = folded(key);
+  for (std::string_view whole : kWholeKeys) {
+    if (f == whole) return SecretKey::kWord;
+  }
+  for (const KeyRule& rule : kSuffixes) {
+    if (f.ends_with(rule.folded)) return rule.kind;
+  }
+  return SecretKey::kNone;
+}
+
+bool isAuthorizationScheme(std::u16string_view word) {
+  for (std::string_view scheme : kSchemes) {
+    if (equalsIgnoringCase(word, scheme)) return true;
+  }
+  return false;
+}
+
+std::size_t wordValueLength(std::u16string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && !endsValue(s[n])) ++n;
+  return n;
+}
+
+std::size_t quotedValueLength(std::u16string_view s, char16_t quote) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] != quote && s[n] != u'\n' && s[n] != u'\r') {
+    n += s[n] == u'\\' && n + 1 < s.size() && s[n + 1] != u'\n' ? 2 : 1;
+  }
+  return n;
+}
+
+std::size_t lineValueLength(std::u16string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] != u'\n' && s[n] != u'\r' && s[n] != u'"' && s[n] != u'\'') ++n;
+  return n;
+}
+
+}  // namespace redact

@@ -1,0 +1,153 @@
+// Stand-in shapes: addresses from the ranges set aside for documentation, names in the
+// reserved example domain, secrets as a numbered marker.
+#include "host/redaction/stand_ins.h"
+
+#include <array>
+
+namespace redact {
+namespace {
+
+std::u16string ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string decimal(std::uint32_t n) { return ascii(std::to_string(n)); }
+
+std::u16string hexByte(unsigned byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  return {static_cast<char16_t>(kDigits[byte >> 4 & 0xF]),
+          static_cast<char16_t>(kDigits[byte & 0xF])};
+}
+
+std::u16string dotted(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return decimal(a) + u"." + decimal(b) + u"." + decimal(c) + u"." + decimal(d);
+}
+
+// The n-th IPv4 stand-in (from 1): the three documentation networks' hosts .1 to .254,
+// then the benchmarking network 198.18.0.0/15, then a numbered marker.
+std::u16string ipv4StandIn(std::uint32_t n) {
+  struct Net { std::uint32_t a, b, c; };
+  constexpr std::array<Net, 3> kDocumentation = {{{192, 0, 2}, {198, 51, 100}, {203, 0, 113}}};
+  std::uint32_t index = n - 1;
+  for (const Net& net : kDocumentation) {
+    if (index < 254) return dotted(net.a, net.b, net.c, index + 1);
+    index -= 254;
+  }
+  if (index < (1u << 17) - 2) {
+    const std::uint32_t host = index + 1;
+    return dotted(198, 18 + (host >> 16), host >> 8 & 0xFF, host & 0xFF);
+  }
+  return u"[ipv4-" + decimal(n) + u"]";
+}
+
+std::u16string ipv6StandIn(std::uint32_t n) {
+  std::u16string out = u"2001:db8::";
+  if (n > 0xFFFF) out += hexByte(n >> 24) + hexByte(n >> 16 & 0xFF) + u":";
+  std::u16string low = hexByte(n >> 8 & 0xFF) + hexByte(n & 0xFF);
+  while (low.size() > 1 && low[0] == u'0') low.erase(0, 1);
+  return out + low;
+}
+
+// A locally administered address of the original's length: 02:00:...:00 and the number in
+// the last three pairs.
+std::u16string macStandIn(std::uint32_t n, std::size_t groups) {
+  std::u16string out = u"02";
+  for (std::size_t i = 1; i + 3 < groups; ++i) out += u":00";
+  out += u":" + hexByte(n >> 16 & 0xFF) + u":" + hexByte(n >> 8 & 0xFF) + u":" +
+         hexByte(n & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+std::string_view categoryName(Category category) {
+  constexpr std::array<std::string_view, 8> kNames = {
+      "ipv4", "ipv6", "mac", "email", "user", "host", "domain", "secret"};
+  return kNames[static_cast<std::size_t>(category)];
+}
+
+std::u16string StandIns::next(Category category, std::u16string_view key) {
+  const std::uint32_t n = ++counts_[static_cast<std::size_t>(category)];
+  switch (category) {
+    case Category::kIpv4: return ipv4StandIn(n);
+    case Category::kIpv6: return ipv6StandIn(n);
+    case Category::kMac: return macStandIn(n, key.size() / 2);
+    case Category::kEmail: return u"user-" + decimal(++people_) + u"@example.com";
+    case Category::kUser: return u"user-" + decimal(++people_);
+    case Category::kHost: return u"host-" + decimal(n);
+    case Category::kDomain: return u"domain-" + decimal(n) + u".example";
+    case Category::kSecret: return u"[secret-" + decimal(n) + u"]";
+  }
+  return {};
+}
+
+void StandIns::record(Category category, std::u16string_view spelling,
+                      const std::u16string& standIn) {
+  std::u16string key(1, static_cast<char16_t>(category));
+  key.append(spelling);
+  if (recorded_.insert(std::move(key)).second) {
+    replacements_.push_back({category, std::u16string(spelling), standIn});
+  }
+}
+
+const std::u16string& StandIns::lookUp(Category category, std::u16string key,
+                                       std::u16string_view spelling) {
+  Table& table = tables_[static_cast<std::size_t>(category)];
+  auto found = table.find(key);
+  if (found == table.end()) {
+    std::u16string standIn = next(category, key);
+    found = table.emplace(std::move(key), std::move(standIn)).first;
+  }
+  record(category, spelling, found->second);
+  return found->second;
+}
+
+const std::u16string& StandIns::ipv4(std::uint32_t value, std::u16string_view spelling) {
+  return lookUp(Category::kIpv4, dotted(value >> 24, value >> 16 & 0xFF, value >> 8 & 0xFF,
+                                        value & 0xFF),
+                spelling);
+}
+
+const std::u16string& StandIns::ipv6(const Ipv6Bytes& bytes, std::u16string_view spelling) {
+  std::u16string key;
+  for (std::uint8_t b : bytes) key += hexByte(b);
+  return lookUp(Category::kIpv6, std::move(key), spelling);
+}
+
+const std::u16string& StandIns::mac(std::u16string_view lowerHex, std::u16string_view spelling) {
+  return lookUp(Category::kMac, std::u16string(lowerHex), spelling);
+}
+
+const std::u16string& StandIns::email(std::u16string_view lower, std::u16string_view spelling) {
+  return lookUp(Category::kEmail, std::u16string(lower), spelling);
+}
+
+const std::u16string& StandIns::user(std::u16string_view lower, std::u16string_view spelling) {
+  return lookUp(Category::kUser, std::u16string(lower), spelling);
+}
+
+const std::u16string& StandIns::host(std::u16string_view lower, std::u16string_view spelling) {
+  return lookUp(Category::kHost, std::u16string(lower), spelling);
+}
+
+const std::u16string& StandIns::domain(std::u16string_view lower, std::u16string_view spelling) {
+  return lookUp(Category::kDomain, std::u16string(lower), spelling);
+}
+
+const std::u16string& StandIns::secret(std::u16string_view value) {
+  return lookUp(Category::kSecret, std::u16string(value), value);
+}
+
+void StandIns::reserveHost(std::u16string_view lower) {
+  Table& table = tables_[static_cast<std::size_t>(Category::kHost)];
+  if (!table.contains(std::u16string(lower))) {
+    table.emplace(std::u16string(lower), next(Category::kHost, lower));
+  }
+}
+
+void StandIns::reserveDomain(std::u16string_view lower) {
+  Table& table = tables_[static_cast<std::size_t>(Category::kDomain)];
+  if (!table.contains(std::u16string(lower))) {
+    table.emplace(std::u16string(lower), next(Category::kDomain, lower));
+  }
+}
+
+}  // namespace redact

@@ -1,0 +1,72 @@
+// The consistent mapping of one report: each original, by category, gets a stand-in the
+// first time it is seen and the same one ever after; different originals never share one.
+// Stand-ins are numbered in the order originals are first seen, so nothing of an original
+// goes into its stand-in. Every original spelling that was replaced is recorded, in order,
+// for the mapping file.
+//
+//   StandIns s;
+//   s.ipv4(0x0A000007) == u"192.0.2.1";  s.ipv4(0x0A000007) == u"192.0.2.1" (again)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "host/redaction/address_scan.h"
+
+namespace redact {
+
+enum class Category { kIpv4, kIpv6, kMac, kEmail, kUser, kHost, kDomain, kSecret };
+
+// The category's name in the mapping file.
+std::string_view categoryName(Category category);
+
+struct Replacement {
+  Category category;
+  std::u16string original;  // as it stood in the report
+  std::u16string standIn;
+
+  friend bool operator==(const Replacement&, const Replacement&) = default;
+};
+
+class StandIns {
+ public:
+  // Each returns the stand-in of an original given in its normal form (the address's value,
+  // a name in lower case); `spelling` is the original as it stood, for the record.
+  const std::u16string& ipv4(std::uint32_t value, std::u16string_view spelling);
+  const std::u16string& ipv6(const Ipv6Bytes& bytes, std::u16string_view spelling);
+  // `lowerHex` is the address's digits alone, two per group.
+  const std::u16string& mac(std::u16string_view lowerHex, std::u16string_view spelling);
+  const std::u16string& email(std::u16string_view lower, std::u16string_view spelling);
+  const std::u16string& user(std::u16string_view lower, std::u16string_view spelling);
+  const std::u16string& host(std::u16string_view lower, std::u16string_view spelling);
+  const std::u16string& domain(std::u16string_view lower, std::u16string_view spelling);
+  const std::u16string& secret(std::u16string_view value);
+
+  // Gives names their stand-ins ahead of the scan, so that the machine's own host name is
+  // always host-1 and its domains domain-1, domain-2... in the resolver's order. Nothing is
+  // recorded until a name is actually replaced.
+  void reserveHost(std::u16string_view lower);
+  void reserveDomain(std::u16string_view lower);
+
+  // Every replaced spelling, in the order first replaced.
+  const std::vector<Replacement>& replacements() const { return replacements_; }
+
+ private:
+  using Table = std::unordered_map<std::u16string, std::u16string>;
+  const std::u16string& lookUp(Category category, std::u16string key,
+                               std::u16string_view spelling);
+  std::u16string next(Category category, std::u16string_view key);
+  void record(Category category, std::u16string_view spelling, const std::u16string& standIn);
+
+  Table tables_[8];
+  std::uint32_t counts_[8] = {};
+  std::uint32_t people_ = 0;  // users and e-mail addresses share one numbering
+  std::unordered_set<std::u16string> recorded_;
+  std::vector<Replacement> replacements_;
+};
+
+}  // namespace redact

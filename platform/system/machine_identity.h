@@ -1,0 +1,51 @@
+// What names this machine and its people: the host name, the resolver's domains and the
+// accounts the system gives to people. The redactor hides these; reading them is the only
+// part that touches the system, so tests give a fixed identity instead.
+//
+//   MachineIdentity identity = readMachineIdentity("/", localHostName());
+//   identity.people[0].name == "alice"
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct Person {
+  std::string name;  // the account's login name
+  std::string home;  // its home directory, as the user database gives it
+
+  friend bool operator==(const Person&, const Person&) = default;
+};
+
+struct MachineIdentity {
+  std::string hostName;              // may be a fully qualified name
+  std::vector<std::string> domains;  // the resolver's search list and domain, in its order
+  std::vector<Person> people;        // accounts with a UID in the people's range
+
+  friend bool operator==(const MachineIdentity&, const MachineIdentity&) = default;
+};
+
+// The UIDs the system gives to people when its login configuration is silent.
+inline constexpr unsigned long kDefaultUidMin = 1000;
+inline constexpr unsigned long kDefaultUidMax = 60000;
+
+// The host name the kernel holds (gethostname); empty when it cannot be read.
+std::string localHostName();
+
+// Reads etc/resolv.conf, etc/login.defs and etc/passwd under `root` ("/" for the machine
+// itself). A file that is missing or unreadable gives nothing of its kind; lines that are
+// not understood are skipped.
+MachineIdentity readMachineIdentity(const std::string& root, std::string hostName);
+
+// The pure parts, for the files' contents.
+std::vector<std::string> resolverDomains(std::string_view resolvConf);
+struct UidRange {
+  unsigned long min = kDefaultUidMin;
+  unsigned long max = kDefaultUidMax;
+};
+UidRange peopleUidRange(std::string_view loginDefs);
+std::vector<Person> peopleAccounts(std::string_view passwd, UidRange range);
+
+}  // namespace platform
