@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/process_memory.h"
 #include "bench/support/scratch_directory.h"
 #include "bench/support/system_messages.h"
 #include "collectors/system_log.h"
@@ -100,6 +102,52 @@ void BM_KernelItem(benchmark::State& state) {
   });
 }
 
+// Twenty messages of 8 MiB each, newest last; built on first use.
+constexpr std::size_t kLargeMessages = 20;
+constexpr std::size_t kLargeMessageBytes = std::size_t{8} << 20;
+
+const std::string& largeMessageStore() {
+  static const std::string directory = [] {
+    const std::string path = scratchDirectory() + "/large-messages";
+    std::vector<vek::Message> messages;
+    for (std::size_t n = 0; n < kLargeMessages; ++n) {
+      std::string text(kLargeMessageBytes, static_cast<char>('a' + n % 26));
+      for (std::size_t at = 99; at < text.size(); at += 100) text[at] = '\n';
+      messages.push_back({{"Sender", "vekd"},
+                          {"PID", std::to_string(100 + n)},
+                          {"Message", std::move(text)},
+                          {"Time", std::to_string(1797954397 + n)}});
+    }
+    std::string error;
+    if (!vek::appendMessages(path, messages, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+    return path;
+  }();
+  return directory;
+}
+
+// The all-messages item over messages each far longer than the limit: the first message
+// reaches the limit, so the text is one line. The peak resident growth during the item
+// (VmHWM after clear_refs, above what was resident before) is given as a multiple of one
+// message's bytes (peak_x_message) and of the item's text in memory (peak_x_text, two bytes
+// a code unit); what the store hands over as one batch is all of it, twenty messages.
+void BM_LargeMessagesItemPeak(benchmark::State& state) {
+  vek::ScopedDefaultStore store(largeMessageStore());
+  const std::unique_ptr<platform::System> system = platform::makePosixSystem();
+  double peak = 0;
+  double textBytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    qzbench::resetResidentHighWaterMark();
+    const std::size_t before = qzbench::statusBytes("VmRSS:");
+    std::optional<logs::LogItem> item = logs::vekMessagesItem(*system, 131072);
+    peak = std::max(peak, static_cast<double>(qzbench::statusBytes("VmHWM:") - before));
+    textBytes = 2.0 * static_cast<double>(item->find(u"contents")->text()->size());
+    benchmark::DoNotOptimize(item);
+  }
+  state.counters["peak_mib"] = peak / (1024.0 * 1024.0);
+  state.counters["peak_x_message"] = peak / static_cast<double>(kLargeMessageBytes);
+  state.counters["peak_x_text"] = peak / textBytes;
+}
+
 const std::string& stdinInput() {
   static const std::string path = [] {
     const std::string file = scratchDirectory() + "/stdin-input";
@@ -171,6 +219,7 @@ void storeSizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_AllMessagesItem)->Apply(storeSizes);
 BENCHMARK(BM_KernelItem)->Apply(storeSizes);
+BENCHMARK(BM_LargeMessagesItemPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VekLogStdin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AppendMessagesDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 

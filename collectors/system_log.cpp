@@ -1,14 +1,18 @@
 // System log message collector: searches the default store from the newest message back in
-// batches of 500, one line per message, until the soft limit is reached. Lines are collected
-// newest first and joined in reverse once at the end, so the text costs linear time although
-// each line belongs in front of the lines before it.
+// batches of 500, one line per message, until the soft limit is reached. Each line is made
+// from its message straight into the item's text, newest first, and the order is turned
+// round in place once at the end, so the text costs linear time although each line belongs
+// in front of the lines before it, and no line is ever held apart from the text.
 #include "collectors/system_log.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/date_formatter.h"
 #include "platform/text/roman_code_page.h"
+#include "platform/text/utf8.h"
 #include "platform/vek/journal_store.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/vek_handle.h"
@@ -22,9 +26,62 @@ constexpr std::u16string_view kTruncationMarker = u"...";
 constexpr std::string_view kOpenFailedLine = "vek_open_path(NULL, 0) failed";
 constexpr std::u16string_view kStorePath = u"/var/log/vek";
 
-struct CollectedLines {
-  std::vector<Text> newestFirst;
-  bool truncated = false;
+// The item's text while it is gathered: the lines newest first, each followed by its
+// separator, in the one text that becomes the item's; every line is decoded straight into it.
+// Only each line's length is kept beside it, so that the order can be turned round in place
+// at the end: the whole text reversed, then each line on its own, which leaves the lines
+// oldest first and each one reading forwards again.
+class LinesNewestFirst {
+ public:
+  LinesNewestFirst() { lengths_.reserve(kLineCapacity); }
+
+  // Appends "%@ %s[%s]: %s" (the date text, the sender, the PID in brackets and the message
+  // text) as the next older line; its length in code units.
+  std::size_t add(const Text& dateText, const char* sender, const char* pid, const char* message) {
+    if (!lengths_.empty()) text_ += u'\n';
+    const std::size_t start = text_.size();
+    text_ += dateText;
+    text_ += u' ';
+    appendDecoded(sender);
+    text_ += u'[';
+    appendDecoded(pid);
+    text_ += u"]: ";
+    appendDecoded(message);
+    lengths_.push_back(text_.size() - start);
+    return lengths_.back();
+  }
+
+  void markTruncated() { truncated_ = true; }
+  bool truncated() const { return truncated_; }
+
+  // The lines oldest first, joined with "\n", behind the "..." line when cut.
+  Text takeOldestFirst() && {
+    if (truncated_) {
+      if (!lengths_.empty()) text_ += u'\n';
+      text_ += kTruncationMarker;
+      lengths_.push_back(kTruncationMarker.size());
+    }
+    std::reverse(text_.begin(), text_.end());
+    auto at = text_.begin();
+    for (auto length = lengths_.rbegin(); length != lengths_.rend(); ++length) {
+      std::reverse(at, at + static_cast<std::ptrdiff_t>(*length));
+      at += static_cast<std::ptrdiff_t>(*length);
+      if (at != text_.end()) ++at;  // the separator, one code unit, reads the same either way
+    }
+    return std::move(text_);
+  }
+
+ private:
+  // A store's byte string as UTF-8 where it is valid, else with the code page.
+  void appendDecoded(const char* bytes) {
+    if (bytes == nullptr) return;
+    const std::string_view view(bytes);
+    if (!platform::appendUtf8Strict(view, text_)) platform::appendRomanCodePage(view, text_);
+  }
+
+  Text text_;
+  std::vector<std::size_t> lengths_;
+  bool truncated_ = false;
 };
 
 // The date texts of one batch, from the batch's own formatter. Neighbouring messages often
@@ -52,40 +109,12 @@ qz::Date dateOfTime(const char* time) {
   return qz::Date{static_cast<double>(std::strtoll(time, nullptr, 10))};
 }
 
-Text decoded(const char* bytes) {
-  return bytes == nullptr ? Text() : platform::decodeUtf8OrRomanCodePage(bytes);
-}
-
-// "%@ %s[%s]: %s": the date text, the sender, the PID in brackets and the message text.
-Text lineOf(const Text& dateText, const char* sender, const char* pid, const char* message) {
-  return dateText + u" " + decoded(sender) + u"[" + decoded(pid) + u"]: " + decoded(message);
-}
-
-Text joinOldestFirst(const CollectedLines& lines) {
-  std::size_t size = lines.truncated ? kTruncationMarker.size() + 1 : 0;
-  for (const Text& line : lines.newestFirst) size += line.size() + 1;
-  Text text;
-  text.reserve(size);
-  bool first = true;
-  if (lines.truncated) {
-    text += kTruncationMarker;
-    first = false;
-  }
-  for (auto line = lines.newestFirst.rbegin(); line != lines.newestFirst.rend(); ++line) {
-    if (!first) text += u'\n';
-    first = false;
-    text += *line;
-  }
-  return text;
-}
-
 }  // namespace
 
 Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* query,
                                  std::uint64_t maxSize, std::optional<qz::Date>* lastModified) {
   if (lastModified != nullptr) lastModified->reset();
-  CollectedLines lines;
-  lines.newestFirst.reserve(kLineCapacity);
+  LinesNewestFirst lines;
 
   vek::Handle store(vek_open_path(nullptr, 0));
   if (!store) {
@@ -98,7 +127,7 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
   std::uint64_t total = 0;
   std::uint64_t resume = VEK_START_NEWEST;
   vek::Handle response(vek_match(store.get(), query, &resume, VEK_START_NEWEST, kBatchSize, 0, -1));
-  while (response && !lines.truncated) {
+  while (response && !lines.truncated()) {
     BatchDates dates;
     while (vek_object* message = vek_next(response.get())) {
       const char* text = vek_get(message, "Message");
@@ -108,16 +137,15 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
       std::optional<qz::Date> date;
       if (time != nullptr) date = dateOfTime(time);
       if (date && !firstDate) firstDate = date;
-      lines.newestFirst.push_back(
-          lineOf(dates.textOf(date), vek_get(message, "Sender"), vek_get(message, "PID"), text));
-      total += lines.newestFirst.back().size();
+      total +=
+          lines.add(dates.textOf(date), vek_get(message, "Sender"), vek_get(message, "PID"), text);
       if (total >= maxSize) {
-        lines.truncated = true;
+        lines.markTruncated();
         break;
       }
     }
     response.reset();
-    if (!lines.truncated) {
+    if (!lines.truncated()) {
       response.reset(vek_match(store.get(), query, &resume, resume, kBatchSize, 0, -1));
     }
   }
@@ -127,7 +155,7 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
   }
   store.reset();
   if (lastModified != nullptr) *lastModified = firstDate;
-  return joinOldestFirst(lines);
+  return std::move(lines).takeOldestFirst();
 }
 
 namespace {

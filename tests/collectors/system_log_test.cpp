@@ -158,6 +158,18 @@ TEST_F(SystemLogTest, EachFieldIsDecodedAsUtf8OrElseByTheCodePage) {
   EXPECT_EQ(collect(1000), kDateText + u" Zo\u00EB[1]: \u00C4 caf\u221A");
 }
 
+// U+1F600 is the pair D83D DE00: each line, put in front of the ones before it, keeps its
+// code units in order, and lines of other lengths keep their bounds.
+TEST_F(SystemLogTest, LinesOfFourByteCharactersAndOfEveryLengthKeepTheirOrder) {
+  append({plain("\xF0\x9F\x98\x80 first"), plain(""),
+          plain("third \xF0\x9F\x98\x80\xF0\x9F\x98\x80"), plain("x")});
+  EXPECT_EQ(collect(1000),
+            joined({kDateText + u" s[1]: \U0001F600 first", kDateText + u" s[1]: ",
+                    kDateText + u" s[1]: third \U0001F600\U0001F600", kDateText + u" s[1]: x"}));
+  EXPECT_EQ(collect(30), joined({u"...", kDateText + u" s[1]: third \U0001F600\U0001F600",
+                                 kDateText + u" s[1]: x"}));
+}
+
 TEST_F(SystemLogTest, ASecondBatchContinuesTheTotalOfTheFirst) {
   std::vector<vek::Message> messages;
   for (int n = 0; n < 1200; ++n) messages.push_back(plain("m" + std::to_string(1000 + n)));
