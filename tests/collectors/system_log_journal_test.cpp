@@ -184,7 +184,17 @@ struct DescriptorLimitCase {
   // What the child finds: the newest lines without a hole, all of them ("whole") or fewer
   // ("cut"), and whether a log line says that files could not be opened.
   const char* expected;
+  // Whether the journal takes every descriptor the process may have. The sanitizers' runtime
+  // needs a free one for a pipe with which it checks memory before reading a type, and reports
+  // a bad type where it has none: such a case is only meaningful in a build without them.
+  bool takesEveryDescriptor;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 TEST_F(SystemLogJournalTest, ALowDescriptorLimitIsRaisedAndWhatStillCannotOpenIsSaid) {
   // 40 files whose entries interleave (entry n in file n % 40): the walk needs them all open.
@@ -207,11 +217,12 @@ TEST_F(SystemLogJournalTest, ALowDescriptorLimitIsRaisedAndWhatStillCannotOpenIs
     return text;
   };
   const DescriptorLimitCase cases[] = {
-      {"a low soft limit under a high hard one", 8, 0, "newest whole silent"},
-      {"a hard limit too low for the files", 16, 16, "newest cut logged"},
+      {"a low soft limit under a high hard one", 8, 0, "newest whole silent", false},
+      {"a hard limit too low for the files", 16, 16, "newest cut logged", true},
   };
   for (const DescriptorLimitCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (kSanitizedBuild && c.takesEveryDescriptor) continue;
     // Limits are the process's own: a child sets them, reads the item and reports.
     EXPECT_EXIT(
         {
