@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,22 +25,33 @@
 #include "collectors/system_log.h"
 #include "platform/system/system.h"
 #include "platform/vek/default_store.h"
+#include "bench/support/journal_fixture.h"
 #include "tests/support/journal_files.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr std::int64_t kEntries = 1'000'000;
-constexpr std::uint64_t kFirstRealtime = 1797954397'000000;  // 2026-12-22 15:46:37 UTC
-constexpr std::uint64_t kMicrosecondsApart = 20'000;         // 50 entries a second
+// The journals: 1 million entries, and 10 million for the run that compares what the items
+// cost on a journal ten times the size. QZ_JOURNAL_BENCH_SCALE=K divides both by K, where
+// building 10 million entries takes too long.
+constexpr std::int64_t kSmallEntries = 1'000'000;
+constexpr std::int64_t kLargeEntries = 10'000'000;
 constexpr const char* kJournalctl = "/usr/bin/journalctl";
 
-const char* const kUnits[] = {"cron",   "sshd",           "dbus",   "systemd-logind", "rsyslog",
-                              "chrony", "NetworkManager", "polkit", "udisksd"};
+std::int64_t scaled(std::int64_t entries) {
+  const char* scale = std::getenv("QZ_JOURNAL_BENCH_SCALE");
+  const long long by = scale != nullptr ? std::atoll(scale) : 1;
+  return by > 1 ? entries / by : entries;
+}
 
-std::string scratchDirectory() {
+// Where the journals are built: QZ_JOURNAL_BENCH_DIR, kept for later runs (a journal of 10
+// million entries takes minutes to build), or else a directory removed at the end.
+const std::string& journalHome() {
   static const std::string path = [] {
+    if (const char* kept = std::getenv("QZ_JOURNAL_BENCH_DIR"); kept != nullptr && *kept != 0) {
+      return std::string(kept);
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "journalbench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
@@ -47,82 +59,17 @@ std::string scratchDirectory() {
   return path;
 }
 
-// Entry n, with the fields the journal daemon gives a syslog or a kernel message.
-void appendEntry(std::int64_t n, std::string& out) {
-  const bool kernel = n % 100 == 0;
-  const std::uint64_t realtime =
-      kFirstRealtime + static_cast<std::uint64_t>(n) * kMicrosecondsApart;
-  std::vector<std::pair<std::string, std::string>> fields = {
-      {"_MACHINE_ID", "5c1e0f3a9d2b4e7f8a6c1d0e9f8a7b6c"},
-      {"_HOSTNAME", "bench-host"},
-      {"PRIORITY", kernel ? "6" : "5"},
-  };
-  if (kernel) {
-    fields.insert(fields.end(), {{"_TRANSPORT", "kernel"},
-                                 {"SYSLOG_FACILITY", "0"},
-                                 {"SYSLOG_IDENTIFIER", "kernel"},
-                                 {"_SOURCE_MONOTONIC_TIMESTAMP", std::to_string(n * 20000)},
-                                 {"MESSAGE", "ACPI: CPU" + std::to_string(n % 16) +
-                                                 " (power states: C1[C1] C2[C2]) enabled"}});
-  } else {
-    const std::string unit = kUnits[n % 9];
-    const std::string pid = std::to_string(100 + n % 900);
-    fields.insert(fields.end(), {{"_TRANSPORT", "syslog"},
-                                 {"SYSLOG_FACILITY", "3"},
-                                 {"SYSLOG_IDENTIFIER", unit},
-                                 {"SYSLOG_PID", pid},
-                                 {"_PID", pid},
-                                 {"_UID", "0"},
-                                 {"_GID", "0"},
-                                 {"_COMM", unit},
-                                 {"_EXE", "/usr/sbin/" + unit},
-                                 {"_CMDLINE", "/usr/sbin/" + unit + " --foreground"},
-                                 {"_SYSTEMD_UNIT", unit + ".service"},
-                                 {"_SYSTEMD_CGROUP", "/system.slice/" + unit + ".service"},
-                                 {"_SOURCE_REALTIME_TIMESTAMP", std::to_string(realtime - 3)},
-                                 {"MESSAGE", "request " + std::to_string(n) + " handled in " +
-                                                 std::to_string(n % 97) + " ms"}});
-  }
-  out += qztest::exportText({{realtime, fields}});
+bool journalHomeIsKept() { return std::getenv("QZ_JOURNAL_BENCH_DIR") != nullptr; }
+
+// The journal of so many entries, built on first use.
+std::string journalOf(std::int64_t entries) {
+  const std::string directory = journalHome() + "/entries-" + std::to_string(entries);
+  qzbench::buildBenchJournal(directory, entries);
+  return directory;
 }
 
-// The journal directory, built on first use and kept for the whole run.
 const std::string& journalDirectory() {
-  static const std::string directory = [] {
-    const std::string dir = scratchDirectory() + "/journal";
-    std::filesystem::create_directories(dir);
-    const std::string exportFile = scratchDirectory() + "/entries.export";
-    const auto start = std::chrono::steady_clock::now();
-    {
-      std::ofstream out(exportFile, std::ios::binary);
-      std::string chunk;
-      for (std::int64_t n = 0; n < kEntries; ++n) {
-        appendEntry(n, chunk);
-        if (chunk.size() > (1 << 20)) {
-          out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-          chunk.clear();
-        }
-      }
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    }
-    const std::string problem = qztest::convertExportFile(exportFile, dir + "/system.journal");
-    if (!problem.empty()) {
-      std::fprintf(stderr, "cannot build the journal: %s\n", problem.c_str());
-      std::abort();
-    }
-    std::filesystem::remove(exportFile);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::uintmax_t bytes = 0;
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      bytes += entry.file_size();
-      ++files;
-    }
-    std::fprintf(stderr, "built a journal of %lld entries (%d files, %.0f MB) in %.1f s\n",
-                 static_cast<long long>(kEntries), files, bytes / 1e6, seconds);
-    return dir;
-  }();
+  static const std::string directory = journalOf(scaled(kSmallEntries));
   return directory;
 }
 
@@ -134,6 +81,12 @@ struct Timing {
 // Seconds per iteration and lines read, by name.
 std::map<std::string, Timing>& timings() {
   static std::map<std::string, Timing> table;
+  return table;
+}
+
+// Peak resident memory of a whole run, in KiB, by name.
+std::map<std::string, long>& peaks() {
+  static std::map<std::string, long> table;
   return table;
 }
 
@@ -226,12 +179,63 @@ void BM_JournalctlKernel(benchmark::State& state) { runJournalctl(state, "kernel
 // What a run of journalctl costs before it reads much: starting, opening the files.
 void BM_JournalctlOneEntry(benchmark::State& state) { spawnJournalctl(state, "1", false); }
 
+// The two system log items as a process of their own on the journal of `entries` entries:
+// the wall time of a run and its peak resident memory, from the kernel's account of the
+// child.
+void runItemsProcess(benchmark::State& state, std::int64_t entries) {
+  const std::string directory = journalOf(entries);
+  const std::string program = std::string(QZ_BINARY_DIR) + "/bin/journal_items_run";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(directory.c_str()),
+                  nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  long peakKib = 0;
+  std::vector<double> seconds;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot start journal_items_run");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("journal_items_run failed");
+      break;
+    }
+    peakKib = std::max(peakKib, usage.ru_maxrss);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (seconds.empty()) return;
+  std::sort(seconds.begin(), seconds.end());
+  const qzbench::JournalSize size = qzbench::journalSize(directory);
+  const std::string name = "items process " + std::to_string(entries);
+  timings()[name] = {seconds[seconds.size() / 2], static_cast<std::size_t>(size.files)};
+  peaks()[name] = peakKib;
+  state.counters["files"] = size.files;
+  state.counters["peak_kib"] = static_cast<double>(peakKib);
+}
+
+void BM_ItemsProcessSmallJournal(benchmark::State& state) {
+  runItemsProcess(state, scaled(kSmallEntries));
+}
+void BM_ItemsProcessLargeJournal(benchmark::State& state) {
+  runItemsProcess(state, scaled(kLargeEntries));
+}
+
 // In this order: each journalctl run reads the line count its item found.
 BENCHMARK(BM_AllMessagesItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JournalctlAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JournalctlKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JournalctlOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItemsProcessSmallJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_ItemsProcessLargeJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 }  // namespace
 
@@ -256,7 +260,21 @@ int main(int argc, char** argv) {
                  "%.1f ms\n",
                  one->second.seconds * 1e3);
   }
+  const std::string small = "items process " + std::to_string(scaled(kSmallEntries));
+  const std::string large = "items process " + std::to_string(scaled(kLargeEntries));
+  if (timings().contains(small) && timings().contains(large)) {
+    std::fprintf(stderr,
+                 "the two items as a process, %lld entries (%zu files) against %lld (%zu files): "
+                 "%.2f times the time (%.1f ms against %.1f ms), %.2f times the peak memory "
+                 "(%ld KiB against %ld KiB)\n",
+                 static_cast<long long>(scaled(kLargeEntries)), timings()[large].lines,
+                 static_cast<long long>(scaled(kSmallEntries)), timings()[small].lines,
+                 timings()[large].seconds / timings()[small].seconds,
+                 timings()[large].seconds * 1e3, timings()[small].seconds * 1e3,
+                 static_cast<double>(peaks()[large]) / static_cast<double>(peaks()[small]),
+                 peaks()[large], peaks()[small]);
+  }
   benchmark::Shutdown();
-  std::filesystem::remove_all(scratchDirectory());
+  if (!journalHomeIsKept()) std::filesystem::remove_all(journalHome());
   return 0;
 }

@@ -46,6 +46,7 @@ int FileWalk::ensureOpen(const Filter& filter) {
       journal_ = nullptr;
       return r;
     }
+    countJournalFileOpen();
     // Values come back whole, however long.
     sd_journal_set_data_threshold(journal_, 0);
   }

@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "platform/system/file_descriptor.h"
 #include "platform/system/positioned_read.h"
+#include "platform/vek/vek_testing.h"
 
 namespace vek::journal {
 namespace {
@@ -96,7 +98,11 @@ void addFilesOf(const std::string& folder, std::vector<FileSummary>& files) {
   closedir(directory);
 }
 
+std::atomic<std::uint64_t> journalFileOpens{0};
+
 }  // namespace
+
+void countJournalFileOpen() { ++journalFileOpens; }
 
 std::string machineIdFrom(const std::string& file) {
   platform::FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -144,3 +150,7 @@ std::vector<std::string> directoryAndMachineFolders(const std::string& directory
 }
 
 }  // namespace vek::journal
+
+namespace vek::testing {
+std::uint64_t journalFileOpenCount() { return journal::journalFileOpens.load(); }
+}  // namespace vek::testing

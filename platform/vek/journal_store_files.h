@@ -48,6 +48,9 @@ std::vector<std::string> machineFolders(const std::vector<std::string>& director
 std::vector<FileSummary> machineJournalFiles(const std::vector<std::string>& directories,
                                              const std::string& machineIdFile);
 
+// Counts one journal file handed to the journal library (testing::journalFileOpenCount).
+void countJournalFileOpen();
+
 // `directory` itself and its folders that are named like a machine's (32 hex digits).
 std::vector<std::string> directoryAndMachineFolders(const std::string& directory);
 

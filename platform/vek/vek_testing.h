@@ -13,4 +13,7 @@ std::int64_t liveObjectCount();
 // Calls of vek_match since the process started.
 std::uint64_t matchCallCount();
 
+// Journal files handed to the journal library since the process started.
+std::uint64_t journalFileOpenCount();
+
 }  // namespace vek::testing

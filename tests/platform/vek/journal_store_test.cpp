@@ -397,6 +397,48 @@ TEST_F(JournalStoreTest, ADamagedFileEndsTheWalkAtTheDamageAndSaysSoRatherThanLe
   }
 }
 
+struct OpenedFilesCase {
+  std::uint64_t count;  // the entries one search from the newest end takes
+  std::uint64_t opened;  // the files the journal library is then handed
+};
+
+TEST_F(JournalStoreTest, OnlyTheFilesTheWalkReachesAreOpenedNewestFirst) {
+  auto takeNewest = [this](std::uint64_t count, std::uint64_t opened, int newest) {
+    SCOPED_TRACE(std::to_string(count) + " entries");
+    Handle store = open();
+    const std::uint64_t before = testing::journalFileOpenCount();
+    std::uint64_t resume = 0;
+    Handle response(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, count, 0, -1));
+    std::vector<Message> messages;
+    while (vek_object* message = vek_next(response.get())) {
+      messages.push_back(qztest::fieldsOf(message));
+    }
+    EXPECT_EQ(numbersOf(messages), descending(newest, newest + 1 - static_cast<int>(count)));
+    EXPECT_EQ(testing::journalFileOpenCount() - before, opened);
+  };
+  // Six archives, one after another in time, as the daemon rotates them.
+  for (int k = 0; k < 6; ++k) {
+    write("system@000" + std::to_string(k) + ".journal", numberedEntries(k * 1000, 1000));
+  }
+  for (const OpenedFilesCase& c : {OpenedFilesCase{1, 1}, {1000, 1}, {1001, 2}, {2500, 3},
+                                   {6000, 6}}) {
+    takeNewest(c.count, c.opened, 5999);
+  }
+
+  // Two files that overlap in time: an older file whose newest entries interleave with the
+  // oldest of a newer one.
+  std::filesystem::remove_all(directory_);
+  temp_.makeDirectory("journal");
+  std::vector<JournalEntry> older = numberedEntries(0, 1000);
+  std::vector<JournalEntry> newer;
+  for (int n = 1000; n < 2000; ++n) (n < 1400 && n % 2 == 0 ? older : newer).push_back(numbered(n));
+  write("system@0001.journal", older);
+  write("system.journal", newer);
+  for (const OpenedFilesCase& c : {OpenedFilesCase{500, 1}, {601, 1}, {602, 2}, {1500, 2}}) {
+    takeNewest(c.count, c.opened, 1999);
+  }
+}
+
 TEST_F(JournalStoreTest, PositionsBelongToTheStoreThatGaveThem) {
   write("system.journal", numberedEntries(0, 10));
   Handle store = open();

@@ -1,0 +1,23 @@
+// Journals for the journal benchmarks: entries as the journal daemon records a syslog or a
+// kernel message (1% the kernel's, 50 a second), streamed in the export format into
+// systemd-journal-remote, which rotates them into files as it would a machine's journal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qzbench {
+
+// The journal of `entries` entries in `directory` (made, and left for the caller to remove).
+// Where `directory` holds a finished journal of that size already (marked by a file
+// "complete"), it is kept as it is. Aborts the run when the journal cannot be built.
+void buildBenchJournal(const std::string& directory, std::int64_t entries);
+
+// The files and bytes of the journal in `directory`.
+struct JournalSize {
+  int files = 0;
+  std::uintmax_t bytes = 0;
+};
+JournalSize journalSize(const std::string& directory);
+
+}  // namespace qzbench
