@@ -23,6 +23,7 @@
 #include "platform/vek/data_file.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store_file.h"
+#include "platform/vek/journal_store_pages.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/vek_objects.h"
@@ -105,12 +106,16 @@ class JournalStore : public Store {
   WalkPlace currentPlace() const;
   bool allDone() const;
   void noteFailure(const journal::FileWalk& file, const char* doing, int negativeErrno);
+  // Gives back the mapped pages of the files open now, when enough were mapped.
+  void boundResidentPages();
 
   std::vector<std::unique_ptr<journal::FileWalk>> files_;
   PlaceTable positions_;
   std::uint64_t livePosition_ = 0;  // the position the files stand at now, 0 for none
   journal::Filter liveFilter_;
   std::string problems_;
+  journal::MappedPages pages_;
+  std::vector<journal::FileIdentity> openFiles_;
   journal::EntryReader reader_;
   std::string bytes_;                      // the current entry's fields, copied
   std::vector<std::size_t> bounds_;        // per field: start, '=' and end in bytes_
@@ -210,6 +215,16 @@ WalkPlace JournalStore::currentPlace() const {
   return place;
 }
 
+void JournalStore::boundResidentPages() {
+  if (!pages_.dueAfterEntry()) return;
+  openFiles_.clear();
+  for (const auto& file : files_) {
+    if (file->journal() != nullptr) openFiles_.push_back(file->identity());
+  }
+  journal::releaseMappedPages(openFiles_);
+  pages_.released();
+}
+
 bool JournalStore::allDone() const {
   return std::all_of(files_.begin(), files_.end(), [](const auto& file) {
     return file->state() == journal::FileWalk::State::kDone;
@@ -264,6 +279,7 @@ Store::Result JournalStore::match(const Search& search) {
       response.add(handed_);
       ++found;
     }
+    boundResidentPages();
     if (const int r = file->stepOlder(); r < 0) {
       noteFailure(*file, "read", r);
       failed = true;

@@ -10,6 +10,7 @@
 
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store_files.h"
+#include "platform/vek/journal_store_pages.h"
 
 namespace vek::journal {
 
@@ -31,7 +32,8 @@ class FileWalk {
   // The realtime timestamp of the next entry to examine, or for an unopened file the most
   // its newest entry can have.
   std::uint64_t newest() const { return state_ == State::kAtEntry ? realtime_ : summary_.tailRealtime; }
-  // The library's handle, on the current entry while kAtEntry.
+  journal::FileIdentity identity() const { return {summary_.device, summary_.inode}; }
+  // The library's handle, on the current entry while kAtEntry; NULL while not opened.
   sd_journal* journal() const { return journal_; }
 
   // Each of these returns 0 or a negative errno; on an error the state is left as it was

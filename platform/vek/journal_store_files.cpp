@@ -43,11 +43,12 @@ bool isHexId(std::string_view text) {
 
 enum class Verdict { kJournal, kNotOurs, kUnreadable };
 
-// Reads the header of `path` into `summary`. kNotOurs: missing, not readable by this user,
-// no regular file, no journal; kUnreadable: it might be one, but opening or reading failed.
-Verdict readSummary(const std::string& path, FileSummary& summary) {
-  summary.path = path;
-  platform::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+// Reads the header of `name` in the folder open as `folder` into `summary`. kNotOurs:
+// missing, not readable by this user, no regular file, no journal; kUnreadable: it might be
+// one, but opening or reading failed.
+Verdict readSummary(int folder, const char* name, FileSummary& summary) {
+  platform::FileDescriptor fd(
+      openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == ELOOP) {
       return Verdict::kNotOurs;
@@ -61,6 +62,8 @@ Verdict readSummary(const std::string& path, FileSummary& summary) {
     return Verdict::kUnreadable;
   }
   if (!S_ISREG(status.st_mode)) return Verdict::kNotOurs;
+  summary.device = status.st_dev;
+  summary.inode = status.st_ino;
   unsigned char header[kHeaderBytes];
   const std::optional<std::size_t> read = platform::readAt(fd.get(), header, sizeof header, 0);
   if (!read) {
@@ -83,7 +86,8 @@ void addFilesOf(const std::string& folder, std::vector<FileSummary>& files) {
     const std::string_view name(entry->d_name);
     if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) continue;
     FileSummary summary;
-    switch (readSummary(folder + "/" + std::string(name), summary)) {
+    summary.path = folder + "/" + std::string(name);
+    switch (readSummary(dirfd(directory), entry->d_name, summary)) {
       case Verdict::kJournal:
         if (summary.entries > 0) files.push_back(std::move(summary));
         break;

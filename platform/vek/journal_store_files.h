@@ -19,6 +19,9 @@ struct FileSummary {
   std::uint64_t tailRealtime = 0;
   // 0 when the header was read; else the errno of the failed open or read.
   int error = 0;
+  // The file's identity, as the process's list of its mappings names it.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 inline constexpr const char* kMachineIdFile = "/etc/machine-id";
