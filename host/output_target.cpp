@@ -76,9 +76,9 @@ std::string refusal(const std::string& shown, const std::string& link) {
 
 }  // namespace
 
-bool mayFollowLink(const struct stat& link, const struct stat& directory, uid_t user) {
+bool mayTrustEntry(const struct stat& entry, const struct stat& directory, uid_t user) {
   const bool othersMayWrite = (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  return !othersMayWrite || link.st_uid == user || link.st_uid == directory.st_uid;
+  return !othersMayWrite || entry.st_uid == user || entry.st_uid == directory.st_uid;
 }
 
 std::optional<int> descriptorNamed(const std::string& name) {
@@ -112,19 +112,20 @@ std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& n
       if (error == ENOENT && hop == 0) return target;
       return failure(error);
     }
-    if (!S_ISLNK(found.st_mode)) {
-      if (S_ISDIR(found.st_mode)) return failure(EISDIR);
-      if (S_ISREG(found.st_mode)) {
-        target.replaced = found;
-      } else {
-        target.kind = OutputTarget::Kind::kWriteInPlace;
-      }
+    if (S_ISDIR(found.st_mode)) return failure(EISDIR);
+    if (!S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
+      target.kind = OutputTarget::Kind::kWriteInPlace;
+      return target;
+    }
+    struct stat directory {};
+    if (stat(directoryOf(target.path).c_str(), &directory) != 0) return failure(errno);
+    const bool trusted = mayTrustEntry(found, directory, geteuid());
+    if (S_ISREG(found.st_mode)) {
+      if (trusted) target.attributesToKeep = found;
       return target;
     }
     if (hop == kMostLinks) return failure(ELOOP);
-    struct stat directory {};
-    if (stat(directoryOf(target.path).c_str(), &directory) != 0) return failure(errno);
-    if (!mayFollowLink(found, directory, geteuid())) return refusal(name, target.path);
+    if (!trusted) return refusal(name, target.path);
     const std::optional<std::string> text = readLink(target.path);
     if (!text) return failure(errno);
     target.path = linkDestination(target.path, *text);

@@ -4,7 +4,9 @@
 //   "/dev/fd/N", "/proc/self/fd/N": written to through that very descriptor, so that
 //   `--output /dev/stdout >> log` appends as the shell arranged;
 // - a regular file, or a name where nothing is yet: replaced whole (a temporary file beside
-//   it, renamed over it), the replaced file's mode kept;
+//   it, renamed over it), the replaced file's mode kept, unless another user planted it in
+//   a directory others may write to (the same rule as for links): then the report is made
+//   as a new file, and the planter gets neither its ownership nor a mode of their choosing;
 // - anything else that exists (a terminal, a pipe, a device): written to where it stands.
 //
 // Symbolic links at the name are followed one by one, each only where the protected-links
@@ -25,13 +27,13 @@ namespace qz {
 struct OutputTarget {
   enum class Kind {
     kDescriptor,    // `fd`, a duplicate of the named descriptor, ours to close
-    kReplace,       // `path`, replaced whole; `replaced` holds the file there, if any
+    kReplace,       // `path`, replaced whole; `attributesToKeep` those of the file there
     kWriteInPlace,  // `path`, opened and written to
   };
   Kind kind = Kind::kReplace;
   int fd = -1;
   std::string path;
-  std::optional<struct stat> replaced;
+  std::optional<struct stat> attributesToKeep;
   std::string shownName;  // the name as the user gave it, for error lines
 };
 
@@ -42,7 +44,9 @@ std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& n
 // "/dev/fd/3", ...), if it is one.
 std::optional<int> descriptorNamed(const std::string& name);
 
-// The protected-links rule: may `user` follow `link`, which stands in `directory`?
-bool mayFollowLink(const struct stat& link, const struct stat& directory, uid_t user);
+// The protected-links rule, for links and for files alike: may `user` trust `entry` (follow
+// it, keep its attributes), which stands in `directory`? Yes unless others than the
+// directory's owner may write there and the entry belongs to neither `user` nor that owner.
+bool mayTrustEntry(const struct stat& entry, const struct stat& directory, uid_t user);
 
 }  // namespace qz

@@ -52,8 +52,8 @@ std::optional<std::string> replaceFile(const OutputTarget& target, const ReportW
 
   int error = renderTo(temporary.fd(), quoted(target.shownName), render);
   if (error == 0) {
-    if (target.replaced) {
-      error = keepAttributes(temporary.fd(), *target.replaced);
+    if (target.attributesToKeep) {
+      error = keepAttributes(temporary.fd(), *target.attributesToKeep);
     } else if (fchmod(temporary.fd(), ordinaryFileMode()) != 0) {
       error = errno;
     }

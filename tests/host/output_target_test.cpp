@@ -88,7 +88,7 @@ TEST(OutputTargetTest, ALinkInADirectoryOthersMayWriteIsFollowedOnlyForItsOwnerO
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(mayFollowLink(c.link, c.directory, c.user), c.followed);
+    EXPECT_EQ(mayTrustEntry(c.link, c.directory, c.user), c.followed);
   }
 }
 

@@ -241,6 +241,27 @@ TEST(QzreportTest, AReplacedFileKeepsItsModeAndWhenRunByRootItsOwner) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.json"});
 }
 
+// A file another user planted in a directory others may write to passes on neither its owner
+// nor its mode: the report replaces it as a new file would be made, root's own.
+TEST(QzreportTest, AFilePlantedInASharedDirectoryGivesTheReportNoneOfItsAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
+  qztest::TempDir dir;
+  const std::string shared = dir.makeDirectory("pub");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string path = dir.writeFile("pub/report.json", "planted");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const mode_t mask = umask(022);
+  umask(mask);
+  const ChildResult result = runQzreport({"--format", "json", "--output", path});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(readFile(path));
+  const struct stat after = statOf(path);
+  EXPECT_EQ(after.st_uid, 0U);
+  EXPECT_EQ(after.st_mode & 07777, 0666U & ~mask);
+  EXPECT_EQ(namesIn(shared), std::vector<std::string>{"report.json"});
+}
+
 TEST(QzreportTest, AnOutputNameOfTwoHundredFiftyBytesIsWritten) {
   qztest::TempDir dir;
   const std::string name = std::string(245, 'r') + ".json";
