@@ -15,7 +15,8 @@ enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
 constexpr cli::Option kOptions[] = {
     {kFormat, '\0', "format", cli::Value::kRequired, "text|json",
      "text (the default): one section per log item;\n"
-     "json: the whole report as one JSON object"},
+     "json: the whole report as one JSON object;\n"
+     "html: one self-contained page with a filter"},
     {kOutput, '\0', "output", cli::Value::kRequired, "FILE",
      "write the report to FILE (replaced only once complete)\n"
      "instead of standard output"},
@@ -37,6 +38,7 @@ constexpr cli::Option kOptions[] = {
 std::optional<ReportFormat> formatNamed(std::string_view name) {
   if (name == "text") return ReportFormat::kText;
   if (name == "json") return ReportFormat::kJson;
+  if (name == "html") return ReportFormat::kHtml;
   return std::nullopt;
 }
 
@@ -52,7 +54,8 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
   switch (given.id()) {
     case kFormat: {
       const std::optional<ReportFormat> format = formatNamed(value);
-      if (!format) return "unknown format " + cli::quotedText(value) + " (expected text or json)";
+      if (!format)
+        return "unknown format " + cli::quotedText(value) + " (expected text, json or html)";
       options.format = *format;
       return std::nullopt;
     }
@@ -103,7 +106,7 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
 std::string usageText(std::string_view programName) {
   const cli::ProgramHelp help = {
       programName,
-      "[--format text|json] [--output FILE] [--plugin PATH] [--redact] [--redact-map FILE]",
+      "[--format text|json|html] [--output FILE] [--plugin PATH] [--redact] [--redact-map FILE]",
       "Runs the logs reporter module once and writes its report.",
       "",
   };

@@ -26,20 +26,30 @@ class JsonWriter {
   void write(const PropertyValue& value) {
     std::visit([this](const auto& v) { writeValue(v); }, value.storage());
   }
-  void writeValue(const Dictionary& dictionary) {
-    if (dictionary.empty()) {
+  void writeValue(const Dictionary& dictionary) { writeObject(nullptr, nullptr, dictionary); }
+
+  // An object of the dictionary's members, after `firstKey` and `firstValue` when given.
+  void writeObject(const Text* firstKey, const PropertyValue* firstValue,
+                   const Dictionary& dictionary) {
+    if (dictionary.empty() && firstKey == nullptr) {
       out_ += "{}";
       return;
     }
     out_ += '{';
     ++depth_;
-    for (std::size_t i = 0; i < dictionary.size(); ++i) {
-      if (i > 0) out_ += ',';
+    bool first = true;
+    const auto member = [&](const Text& key, const PropertyValue& value) {
+      if (!first) out_ += ',';
+      first = false;
       newLine();
-      writeValue(dictionary.keys()[i]);
+      writeValue(key);
       out_ += indented_ ? ": " : ":";
-      write(dictionary.valueAt(i));
+      write(value);
       spillWhenFull();
+    };
+    if (firstKey != nullptr) member(*firstKey, *firstValue);
+    for (std::size_t i = 0; i < dictionary.size(); ++i) {
+      member(dictionary.keys()[i], dictionary.valueAt(i));
     }
     --depth_;
     newLine();
@@ -160,6 +170,14 @@ void writeJson(const PropertyValue& value, OutputStream& out, JsonLayout layout)
 void writeJson(const Dictionary& dictionary, OutputStream& out, JsonLayout layout) {
   JsonWriter writer(out, layout);
   writer.writeValue(dictionary);
+  writer.spill();
+}
+
+void writeJsonWithLeadingMember(const Text& key, const PropertyValue& value,
+                                const Dictionary& dictionary, OutputStream& out,
+                                JsonLayout layout) {
+  JsonWriter writer(out, layout);
+  writer.writeObject(&key, &value, dictionary);
   writer.spill();
 }
 

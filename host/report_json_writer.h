@@ -28,6 +28,12 @@ void writeJson(const PropertyValue& value, OutputStream& out,
 void writeJson(const Dictionary& dictionary, OutputStream& out,
                JsonLayout layout = JsonLayout::kIndented);
 
+// `dictionary` as one object with a member of the writer's own before its members: the report
+// with the host's header in front, the report's own keys unchanged after it.
+void writeJsonWithLeadingMember(const Text& key, const PropertyValue& value,
+                                const Dictionary& dictionary, OutputStream& out,
+                                JsonLayout layout = JsonLayout::kIndented);
+
 // The same JSON as one string, for short values and for tests.
 std::string jsonText(const PropertyValue& value, JsonLayout layout = JsonLayout::kIndented);
 std::string jsonText(const Dictionary& dictionary, JsonLayout layout = JsonLayout::kIndented);

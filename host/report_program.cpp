@@ -10,6 +10,8 @@
 
 #include "host/command_line.h"
 #include "host/plugin_loader.h"
+#include "host/report_header.h"
+#include "host/report_html_renderer.h"
 #include "host/report_json_writer.h"
 #include "host/report_output.h"
 #include "host/redaction/redaction_map.h"
@@ -55,12 +57,19 @@ PropertyValue newHostObject() {
   return report;
 }
 
-void renderReport(const Dictionary& report, ReportFormat format, OutputStream& out) {
-  if (format == ReportFormat::kJson) {
-    writeJson(report, out);
-    out.write("\n");
-  } else {
-    renderReportText(report, out);
+void renderReport(const ReportHeader& header, const Dictionary& report, ReportFormat format,
+                  OutputStream& out) {
+  switch (format) {
+    case ReportFormat::kJson:
+      writeJsonWithLeadingMember(Text(kHeaderJsonKey), headerDictionary(header), report, out);
+      out.write("\n");
+      return;
+    case ReportFormat::kHtml:
+      renderReportHtml(header, report, out);
+      return;
+    case ReportFormat::kText:
+      renderReportText(header, report, out);
+      return;
   }
 }
 
@@ -102,6 +111,8 @@ int runWithOptions(const CommandLineOptions& options) {
   if (const std::string* loadError = std::get_if<std::string>(&loaded)) return fail(*loadError);
   const std::unique_ptr<LoadedPlugin> plugin = std::move(std::get<0>(loaded));
 
+  // The time the report is taken: before the update begins.
+  const ReportHeader header = gatherReportHeader();
   std::unique_ptr<QZReporter> reporter;
   PropertyValue hostObject = newHostObject();
   const Dictionary* report = nullptr;
@@ -125,7 +136,7 @@ int runWithOptions(const CommandLineOptions& options) {
   }
 
   const ReportWriter render = [&](OutputStream& out) {
-    renderReport(*report, options.format, out);
+    renderReport(header, *report, options.format, out);
   };
   // A write past the file size limit then fails with EFBIG, which the writers report, instead
   // of ending the process with a temporary file left behind. Set only now: the commands the

@@ -2,12 +2,9 @@
 #include "host/report_text_renderer.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
-#include "host/date_text.h"
-#include "host/item_titles.h"
-#include "host/report_json_writer.h"
+#include "host/item_fields.h"
+#include "host/report_summary_text.h"
 #include "host/visible_controls.h"
 #include "platform/qzsupport/utf8_output.h"
 
@@ -16,51 +13,14 @@ namespace {
 
 constexpr std::size_t kLabelWidth = 15;  // "Last modified: " and the values aligned after it
 
-constexpr std::array<std::pair<std::u16string_view, std::string_view>, 6> kLabels = {{
-    {u"source", "Source"},
-    {u"path", "Path"},
-    {u"description", "Description"},
-    {u"size", "Size"},
-    {u"byteSize", "Byte size"},
-    {u"lastModified", "Last modified"},
-}};
-
-std::string labelOf(const Text& key) {
-  for (const auto& [itemKey, label] : kLabels) {
-    if (itemKey == key) return std::string(label);
-  }
-  return utf8ForDisplay(key);
-}
+std::string labelOf(const Text& key) { return utf8ForDisplay(itemKeyLabel(key)); }
 
 std::string valueText(const PropertyValue& value) {
   if (const Text* text = value.text()) return utf8ForDisplay(*text);
-  if (const Number* number = value.number()) return number->decimalText();
-  if (const Date* date = value.date()) return readableDateText(*date).value_or("(invalid date)");
-  return jsonText(value, JsonLayout::kCompact);
+  return utf8ForDisplay(itemValueText(value));
 }
 
-const Text* textAt(const Dictionary& item, std::u16string_view key) {
-  const PropertyValue* value = item.find(Text(key));
-  return value != nullptr ? value->text() : nullptr;
-}
-
-// True for values that the section shows elsewhere or that repeat another line.
-bool isShownElsewhere(const Dictionary& item, const Text& key, const PropertyValue& value) {
-  if (key == u"_name" || key == u"contents") return true;
-  const auto repeats = [&](std::u16string_view other) {
-    const PropertyValue* otherValue = item.find(Text(other));
-    return otherValue != nullptr && *otherValue == value;
-  };
-  return (key == u"description" && repeats(u"_name")) || (key == u"path" && repeats(u"source"));
-}
-
-std::string titleOf(const Dictionary& item) {
-  if (const Text* name = textAt(item, u"_name")) return utf8ForDisplay(itemTitle(*name));
-  if (const Text* description = textAt(item, u"description")) {
-    return utf8ForDisplay(itemTitle(*description));
-  }
-  return "Untitled item";
-}
+std::string titleOf(const Dictionary& item) { return utf8ForDisplay(itemTitleOf(item)); }
 
 void writeLine(OutputStream& out, const std::string& label, const std::string& value) {
   std::string head = visibleText(label, ControlContext::kLine) + ":";
@@ -149,6 +109,24 @@ void renderReportText(const Dictionary& report, OutputStream& out) {
       writeBody(out, itemValue, "");
     }
   }
+}
+
+void renderReportText(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
+  constexpr std::size_t kHeaderLabelWidth = 18;  // "System log store: "
+  std::string opening;
+  for (const HeaderField& field : kHeaderFields) {
+    const Text& value = header.*field.text;
+    std::string line = std::string(field.label) + ":";
+    // An empty value leaves the line at its label, with no spaces after it.
+    if (!value.empty()) {
+      line.resize(kHeaderLabelWidth, ' ');
+      line += visibleText(utf8ForDisplay(value), ControlContext::kLine);
+    }
+    opening += line + "\n";
+  }
+  opening += "\n" + summaryText(reportSummary(report)) + "\n";
+  out.write(opening);
+  renderReportText(report, out);
 }
 
 std::string renderReportText(const Dictionary& report) {

@@ -22,9 +22,25 @@
 #include <string>
 
 #include "host/output_stream.h"
+#include "host/report_header.h"
 #include "platform/qzsupport/property_value.h"
 
 namespace qz {
+
+// The whole text format: the header's fields one per line, the summary table, then the
+// report as below.
+//
+//   Program:          qzreport
+//   ...
+//   Store location:   /var/log/vek
+//
+//   Summary
+//   Item      Size    Last modified     Cut  Source
+//   Mail Log  5.1 KB  2026-12-22 15:46       /var/log/mail.log
+//
+//   Logs report: 1 item
+//   ...
+void renderReportText(const ReportHeader& header, const Dictionary& report, OutputStream& out);
 
 // Writes the text of `report` to `out` as it walks the items.
 void renderReportText(const Dictionary& report, OutputStream& out);

@@ -9,15 +9,15 @@ cd "$(dirname "$0")/.."
 
 # Building and running the programs: the compiler and build tools, and the libraries they
 # link (the -dev packages bring the run-time libraries).
-programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev)
+programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev libssl-dev)
 # Building the Debian package: dpkg-shlibdeps computes its dependencies; CPack finds the
 # binaries with file.
 package=(dpkg-dev file)
 # The tests, benchmarks and fuzz targets, and what the tests run: journal files written by
 # systemd-journal-remote, the git description, the manual pages rendered, the package
-# checked by lintian.
+# checked by lintian, and the HTML page opened in the system's headless browser by Python.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev systemd-journal-remote clang
-  libclang-rt-14-dev git groff man-db lintian)
+  libclang-rt-14-dev git groff man-db lintian python3 chromium)
 
 case ${1:-} in
   --programs) shift; packages=("${programs[@]}") ;;

@@ -6,11 +6,15 @@
 
 namespace qz::cli {
 
-std::string versionLine(std::string_view programName) {
-  std::string line = std::string(programName) + " (" QZ_PROJECT_NAME ") " QZ_PROJECT_VERSION;
+std::string versionText() {
+  std::string version = QZ_PROJECT_VERSION;
   const std::string_view description = QZ_GIT_DESCRIPTION;
-  if (!description.empty()) line += " (git " + std::string(description) + ")";
-  return line + "\n";
+  if (!description.empty()) version += " (git " + std::string(description) + ")";
+  return version;
+}
+
+std::string versionLine(std::string_view programName) {
+  return std::string(programName) + " (" QZ_PROJECT_NAME ") " + versionText() + "\n";
 }
 
 }  // namespace qz::cli

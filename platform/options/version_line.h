@@ -12,4 +12,7 @@ namespace qz::cli {
 
 std::string versionLine(std::string_view programName);
 
+// The version alone, as the line gives it: "0.1 (git 1b4afd6)" or "0.1".
+std::string versionText();
+
 }  // namespace qz::cli

@@ -56,6 +56,18 @@ void expectJsonReport(const std::string& text) {
   const std::optional<JsonValue> report = qztest::parseJson(text);
   ASSERT_TRUE(report.has_value()) << "not one JSON value:\n" << text.substr(0, 2000);
   ASSERT_EQ(report->kind, JsonValue::Kind::kObject);
+  // The host's header first, then the report dictionary's own keys in their order.
+  std::vector<std::u16string> keys;
+  for (const qztest::JsonMember& member : report->members) keys.push_back(member.name);
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"reportHeader", u"_items", u"_splitPercentage"}));
+  std::vector<std::u16string> headerKeys;
+  for (const qztest::JsonMember& member : report->members.front().value.members) {
+    EXPECT_EQ(member.value.kind, JsonValue::Kind::kString) << "header values are texts";
+    headerKeys.push_back(member.name);
+  }
+  EXPECT_EQ(headerKeys, (std::vector<std::u16string>{u"program", u"version", u"hostName",
+                                                     u"kernelRelease", u"reportTime",
+                                                     u"systemLogStore", u"systemLogStorePlace"}));
   const JsonValue* items = report->member(u"_items");
   ASSERT_NE(items, nullptr);
   ASSERT_EQ(items->kind, JsonValue::Kind::kArray);
@@ -102,8 +114,33 @@ TEST(QzreportTest, ExplicitModulePathGivesTheSameShape) {
 TEST(QzreportTest, TextIsTheDefaultFormat) {
   const ChildResult result = runQzreport({});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-  EXPECT_TRUE(result.standardOutput.starts_with("Logs report: ")) << result.standardOutput;
-  EXPECT_EQ(result.standardOutput.back(), '\n');
+  // The header, the summary, then the items.
+  const std::string& text = result.standardOutput;
+  EXPECT_TRUE(text.starts_with("Program:          qzreport\nVersion:          ")) << text;
+  const std::size_t summary = text.find("\n\nSummary\nItem ");
+  const std::size_t items = text.find("\n\nLogs report: ");
+  EXPECT_NE(summary, std::string::npos) << text;
+  EXPECT_NE(items, std::string::npos) << text;
+  EXPECT_LT(summary, items);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(QzreportTest, HtmlIsOnePageOnStandardOutputOrInTheOutputFile) {
+  qztest::TempDir dir;
+  const std::string path = dir.pathOf("report.html");
+  const ChildResult toFile = runQzreport({"--format", "html", "--output", path});
+  EXPECT_EQ(toFile.exitStatus, 0) << toFile.standardError;
+  EXPECT_EQ(toFile.standardOutput, "");
+  const ChildResult toStandardOutput = runQzreport({"--format=html"});
+  EXPECT_EQ(toStandardOutput.exitStatus, 0) << toStandardOutput.standardError;
+  for (const std::string& page : {readFile(path), toStandardOutput.standardOutput}) {
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 200);
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                        "'none'; script-src 'sha256-"),
+              std::string::npos);
+    EXPECT_NE(page.find("<table id=\"qz-summary\">"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("</script>\n</body>\n</html>\n"));
+  }
 }
 
 TEST(QzreportTest, OutputFileIsReplacedWholeAndNothingElseIsLeft) {

@@ -221,5 +221,65 @@ TEST(ReportTextRendererTest, ALongTextIsWrittenInBoundedPiecesThatAddUpToTheWhol
   }
 }
 
+TEST(ReportTextRendererTest, TheHeaderAndTheSummaryOpenTheReport) {
+  // A file item cut to its tail, a store item and a command item.
+  const Dictionary report =
+      reportWith({dictionaryOf({{u"_name", u"mail_log_description"},
+                                {u"source", u"/var/log/mail.log"},
+                                {u"size", u"5.1 KB"},
+                                {u"lastModified", Date{1797954397}},
+                                {u"contents", u"...\nsmtpd: delivered\n"}}),
+                  dictionaryOf({{u"_name", u"vek_messages_description"},
+                                {u"source", u"/var/log/vek"},
+                                {u"size", u"31 bytes"},
+                                {u"contents", u"Dec 22 15:46:37 backup: started"}}),
+                  dictionaryOf({{u"_name", u"ioreg_output_description"},
+                                {u"source", u"/usr/sbin/ioreg -lxw0"},
+                                {u"size", u"8 bytes"},
+                                {u"contents", u"+-o Root"}})});
+  // A host name with an escape sequence in it reaches the terminal in its visible form.
+  const ReportHeader header{
+      u"qzreport", u"0.1", u"build-7\x1B]0;x\x07", u"6.1.0-27-amd64", u"2026-12-22T15:46:37Z",
+      u"native",   u""};
+  StringOutputStream out;
+  renderReportText(header, report, out);
+  EXPECT_EQ(out.text(),
+            "Program:          qzreport\n"
+            "Version:          0.1\n"
+            "Host name:        build-7\\x1b]0;x\\x07\n"
+            "Kernel release:   6.1.0-27-amd64\n"
+            "Report time:      2026-12-22T15:46:37Z\n"
+            "System log store: native\n"
+            "Store location:\n"
+            "\n"
+            "Summary\n"
+            "Item             Size      Last modified     Cut  Source\n"
+            "Mail Log         5.1 KB    2026-12-22 15:46  cut  /var/log/mail.log\n"
+            "System Log       31 bytes                         /var/log/vek\n"
+            "Device Registry  8 bytes                          /usr/sbin/ioreg -lxw0\n"
+            "\n"
+            "Logs report: 3 items\n"
+            "\n"
+            "=== Mail Log ===\n"
+            "Source:        /var/log/mail.log\n"
+            "Size:          5.1 KB\n"
+            "Last modified: 2026-12-22 15:46:37 UTC\n"
+            "\n"
+            "...\n"
+            "smtpd: delivered\n"
+            "\n"
+            "=== System Log ===\n"
+            "Source:        /var/log/vek\n"
+            "Size:          31 bytes\n"
+            "\n"
+            "Dec 22 15:46:37 backup: started\n"
+            "\n"
+            "=== Device Registry ===\n"
+            "Source:        /usr/sbin/ioreg -lxw0\n"
+            "Size:          8 bytes\n"
+            "\n"
+            "+-o Root\n");
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,0 +1,217 @@
+"""The HTML report page in a real browser: hostile log text stays text, the filter narrows
+and highlights, and the page reads the same with scripting off.
+
+Each fixture is a report in the JSON format's shape, turned into a page by the built page
+maker with the host's own renderer; every check reads the browser's DOM.
+
+    report_page_test.py --chromium /usr/bin/chromium --maker build/bin/report_page_maker \
+        --artifacts build/test-artifacts/browser [unittest arguments]
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_browser import HeadlessBrowser  # noqa: E402
+
+OPTIONS = None
+
+# Each hostile line of the store item and the text the page must show for it.
+HOSTILE_LINES = [
+    ("</pre><script>window.qzInjected = 'pre'</script>",
+     "</pre><script>window.qzInjected = 'pre'</script>"),
+    ("<img src=x onerror=\"window.qzInjected = 'img'\">",
+     "<img src=x onerror=\"window.qzInjected = 'img'\">"),
+    ("<a href=\"javascript:window.qzInjected='link'\">open</a> javascript:void(0)",
+     "<a href=\"javascript:window.qzInjected='link'\">open</a> javascript:void(0)"),
+    ("</script><script>window.qzInjected = 'script'</script>",
+     "</script><script>window.qzInjected = 'script'</script>"),
+    ("&amp; &lt;b&gt; are texts, not references", "&amp; &lt;b&gt; are texts, not references"),
+    ("a lone \ud800 surrogate", "a lone \ufffd surrogate"),
+    ("a NUL \x00 in the middle", "a NUL \\x00 in the middle"),
+    ("\x1b[31mred\x1b[0m bell\x07 backspace\x08 return\r delete\x7f csi\x9b",
+     "\\x1b[31mred\\x1b[0m bell\\x07 backspace\\x08 return\\x0d delete\\x7f csi\\u009b"),
+    ("a CR LF line end\r", "a CR LF line end"),
+    ("line\u2028separator and\u2029paragraph", "line\u2028separator and\u2029paragraph"),
+    ("a\ttab", "a\ttab"),
+]
+
+HOSTILE_TITLE = "</script><b id=\"injected-title\">bold</b>"
+HOSTILE_SOURCE = "\"><img src=x onerror=\"window.qzInjected='source'\">"
+
+FIXTURE = {
+    "reportHeader": {
+        "program": "qzreport", "version": "0.1", "hostName": "test-host <b>",
+        "kernelRelease": "6.1.0-test", "reportTime": "2026-12-22T15:46:37Z",
+        "systemLogStore": "native", "systemLogStorePlace": "/var/log/vek",
+    },
+    "_items": [
+        {"_name": "vek_messages_description", "source": "/var/log/vek",
+         "description": "vek_messages_description", "path": "/var/log/vek",
+         "size": "1.1 KB", "byteSize": 1100,
+         "contents": "\n".join(line for line, _ in HOSTILE_LINES)},
+        {"_name": "mail_log_description", "source": "/var/log/mail.log",
+         "description": "mail_log_description", "path": "/var/log/mail.log",
+         "size": "5.1 KB", "byteSize": 5120, "lastModified": 1797954397,
+         "contents": "...\nsmtpd: disk almost full\nsmtpd: delivered\n"},
+        {"_name": "ioreg_output_description", "source": "/usr/sbin/ioreg -lxw0",
+         "description": "ioreg_output_description", "size": "43 bytes", "byteSize": 43,
+         "contents": "+-o Root\n  +-o Disk0 <class BlockDevice>\n  +-o DISK1\n"},
+        {"_name": HOSTILE_TITLE, "source": HOSTILE_SOURCE, "size": "2 bytes", "byteSize": 2,
+         "contents": "ok"},
+    ],
+    "_splitPercentage": 0.2,
+}
+
+TITLES = ["System Log", "Mail Log", "Device Registry", HOSTILE_TITLE]
+
+# Records every Content-Security-Policy violation, before the page's own script runs.
+VIOLATION_RECORDER = """
+window.qzViolations = [];
+document.addEventListener('securitypolicyviolation',
+    e => window.qzViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+"""
+
+
+def make_page(directory):
+    report = pathlib.Path(directory) / "hostile_report.json"
+    page = pathlib.Path(directory) / "hostile_report.html"
+    # ensure_ascii writes the lone surrogate as the escape \ud800, which the maker reads back.
+    report.write_text(json.dumps(FIXTURE, ensure_ascii=True))
+    subprocess.run([OPTIONS.maker, str(report), str(page)], check=True, timeout=60)
+    return page.as_uri()
+
+
+class ReportPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.directory = tempfile.TemporaryDirectory(prefix="qz-page-")
+        cls.url = make_page(cls.directory.name)
+        cls.browser = HeadlessBrowser(OPTIONS.chromium)
+        os.makedirs(OPTIONS.artifacts, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.directory.cleanup()
+
+    def open_page(self, scripting=True):
+        page = self.browser.new_page(scripting=scripting)
+        if scripting:
+            page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
+        page.open(self.url)
+        return page
+
+    def line_texts(self, page, item):
+        return page.evaluate(
+            "[...document.querySelectorAll('#item-%d .log p')].map(p => p.textContent)" % item)
+
+    def expect_contents_shown_exactly(self, page):
+        self.assertEqual(self.line_texts(page, 1), [shown for _, shown in HOSTILE_LINES])
+        self.assertEqual(self.line_texts(page, 3),
+                         ["+-o Root", "  +-o Disk0 <class BlockDevice>", "  +-o DISK1"])
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#qz-summary tbody a')].map(a => a.textContent)"),
+            TITLES)
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#qz-summary tbody tr')]"
+            ".map(r => r.cells[1].textContent)")[3], HOSTILE_SOURCE)
+        self.assertEqual(page.evaluate("document.querySelector('#item-4 h2 .title').textContent"),
+                         HOSTILE_TITLE)
+
+    def expect_no_element_from_the_contents(self, page):
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('.log *')].filter(e => !e.matches("
+            "'div.chunk, p, span.ctl, span.cut')).length"), 0)
+        self.assertEqual(page.evaluate("document.querySelectorAll('img, b, pre').length"), 0)
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('a')].map(a => a.getAttribute('href'))"),
+            ["#item-1", "#item-2", "#item-3", "#item-4"])
+        self.assertEqual(page.evaluate("document.scripts.length"), 2)
+
+    def test_hostile_lines_show_as_text_and_run_nothing(self):
+        page = self.open_page()
+        self.expect_contents_shown_exactly(page)
+        self.expect_no_element_from_the_contents(page)
+        self.assertIsNone(page.evaluate("window.qzInjected"))
+        self.assertEqual(page.evaluate("window.qzViolations"), [])
+        # The page's own script ran: it showed the filter box.
+        self.assertFalse(page.evaluate("document.getElementById('qz-filter').hidden"))
+        self.assertEqual(page.requested_urls(), [self.url])
+        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page.png"))
+
+    def test_the_filter_narrows_the_rows_and_highlights_the_matches(self):
+        page = self.open_page()
+        cases = [
+            # query, titles of the rows still shown, texts highlighted
+            ("disk", ["Mail Log", "Device Registry"], ["disk", "Disk", "DISK"]),
+            # Found in the hostile title alone, through the page's data block.
+            ("<b id=", [HOSTILE_TITLE], []),
+            # Typed in capitals: the filter ignores case, the highlight is the page's text.
+            ("\\x1B[31m", ["System Log"], ["\\x1b[31m"]),
+            ("nowhere at all", [], []),
+        ]
+        for query, titles, highlighted in cases:
+            with self.subTest(query=query):
+                # The status is reset first, so the wait below sees this query's outcome.
+                page.evaluate("document.getElementById('qz-status').dataset.state = ''")
+                page.evaluate("document.getElementById('qz-query').value = ''")
+                page.type_text("#qz-query", query)
+                page.wait_until("document.getElementById('qz-status').dataset.state === 'done'"
+                                " && document.getElementById('qz-query').value === %s"
+                                % json.dumps(query))
+                self.assertEqual(page.evaluate(
+                    "[...document.querySelectorAll('#qz-summary tbody tr')]"
+                    ".filter(r => !r.hidden).map(r => r.cells[0].textContent)"), titles)
+                self.assertEqual(page.evaluate(
+                    "[...document.querySelectorAll('section.item')].filter(s => !s.hidden)"
+                    ".map(s => s.querySelector('h2 .title').textContent)"), titles)
+                self.assertEqual(page.evaluate(
+                    "[...CSS.highlights.get('qz-match')].map(r => r.toString())"), highlighted)
+                if query == "disk":
+                    page.evaluate("document.getElementById('item-3').scrollIntoView()")
+                    page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_filtered.png"))
+        page.evaluate("document.getElementById('qz-query').value = ''")
+        page.type_text("#qz-query", "")
+        page.evaluate("document.getElementById('qz-query')"
+                      ".dispatchEvent(new Event('input'))")
+        page.wait_until("document.getElementById('qz-status').dataset.state === 'idle'")
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#qz-summary tbody tr')].filter(r => r.hidden).length"),
+            0)
+
+    def test_without_scripting_everything_is_readable_and_only_the_filter_is_missing(self):
+        page = self.open_page(scripting=False)
+        self.expect_contents_shown_exactly(page)
+        self.expect_no_element_from_the_contents(page)
+        self.assertTrue(page.evaluate("document.getElementById('qz-filter').hidden"))
+        self.assertEqual(page.evaluate(
+            "getComputedStyle(document.getElementById('qz-filter')).display"), "none")
+        self.assertEqual(page.evaluate("document.querySelector('#item-2 .cut').textContent"),
+                         "...")
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#qz-header dd')].map(d => d.textContent)"),
+            ["qzreport", "0.1", "test-host <b>", "6.1.0-test", "2026-12-22T15:46:37Z",
+             "native", "/var/log/vek"])
+        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_without_scripting.png"),
+                        full_page=True)
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--chromium", required=True)
+    parser.add_argument("--maker", required=True)
+    parser.add_argument("--artifacts", required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
