@@ -10,12 +10,12 @@
 
 #include "host/command_line.h"
 #include "host/plugin_loader.h"
+#include "host/redaction/redaction_map.h"
+#include "host/redaction/report_redaction.h"
 #include "host/report_header.h"
 #include "host/report_html_renderer.h"
 #include "host/report_json_writer.h"
 #include "host/report_output.h"
-#include "host/redaction/redaction_map.h"
-#include "host/redaction/report_redaction.h"
 #include "host/report_text_renderer.h"
 #include "platform/options/version_line.h"
 #include "platform/system/machine_identity.h"
@@ -73,13 +73,14 @@ void renderReport(const ReportHeader& header, const Dictionary& report, ReportFo
   }
 }
 
-// The report with this machine's names and secrets replaced, and the mapping file written
-// when one is asked for; a one-line reason when that file cannot be made.
+// The report and its header with this machine's names and secrets replaced, and the mapping
+// file written when one is asked for; a one-line reason when that file cannot be made.
 std::optional<std::string> redactReport(const Dictionary& report, const CommandLineOptions& options,
-                                        Dictionary& redacted) {
+                                        Dictionary& redacted, ReportHeader& header) {
   redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()));
   redacted = report;
   redact::redactDictionary(redacted, redactor);
+  for (const HeaderField& field : kHeaderFields) redactor.redact(header.*field.text);
   if (!options.redactMapPath) return std::nullopt;
   if (std::optional<std::string> error = platform::writeNewPrivateFile(
           *options.redactMapPath, redact::mappingText(redactor.replacements()))) {
@@ -112,7 +113,7 @@ int runWithOptions(const CommandLineOptions& options) {
   const std::unique_ptr<LoadedPlugin> plugin = std::move(std::get<0>(loaded));
 
   // The time the report is taken: before the update begins.
-  const ReportHeader header = gatherReportHeader();
+  ReportHeader header = gatherReportHeader();
   std::unique_ptr<QZReporter> reporter;
   PropertyValue hostObject = newHostObject();
   const Dictionary* report = nullptr;
@@ -129,7 +130,7 @@ int runWithOptions(const CommandLineOptions& options) {
 
   Dictionary redacted;
   if (options.redact) {
-    if (std::optional<std::string> mapError = redactReport(*report, options, redacted)) {
+    if (std::optional<std::string> mapError = redactReport(*report, options, redacted, header)) {
       return fail(*mapError);
     }
     report = &redacted;

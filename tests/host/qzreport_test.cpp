@@ -11,8 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-
 #include "host/redaction/redaction_map.h"
 #include "platform/system/machine_identity.h"
 #include "platform/text/utf8.h"
@@ -510,8 +508,8 @@ TEST(QzreportTest, InstalledLayoutFindsLibraryAndModuleFromTheExecutable) {
 
 // What the seeded module reports, and must be gone from a redacted report.
 const char* const kSeededValues[] = {
-    "10.20.30.40", "2a01:4f8:c17:1::5", "192.168.7.21", "52:54:00:9a:bc:de",
-    "S3cretPassw0rd", "billing:", "j.doe@mail.example.com", "hunter22",
+    "10.20.30.40",    "2a01:4f8:c17:1::5", "192.168.7.21",           "52:54:00:9a:bc:de",
+    "S3cretPassw0rd", "billing:",          "j.doe@mail.example.com", "hunter22",
 };
 const std::string kSeededModule = kBin + "/qztest_module_with_seeded_report.so";
 
@@ -532,9 +530,10 @@ TEST(QzreportTest, WithoutRedactionTheSeededValuesAreThere) {
 }
 
 TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyFormat) {
-  for (const char* format : {"text", "json"}) {
+  for (const char* format : {"text", "json", "html"}) {
     SCOPED_TRACE(format);
-    const ChildResult result = runQzreport({"--plugin", kSeededModule, "--redact", "--format", format});
+    const ChildResult result =
+        runQzreport({"--plugin", kSeededModule, "--redact", "--format", format});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     for (const char* seed : kSeededValues) {
       EXPECT_EQ(result.standardOutput.find(seed), std::string::npos) << seed;
@@ -542,6 +541,12 @@ TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyForma
     if (const std::optional<std::string> host = hiddenHostName()) {
       EXPECT_EQ(result.standardOutput.find(" " + *host + " "), std::string::npos) << *host;
       EXPECT_NE(result.standardOutput.find(" host-1 sshd[1201]"), std::string::npos);
+      // The report header's host name, as each format writes it.
+      for (const std::string& shown :
+           {"Host name:        " + *host + "\n", "\"hostName\": \"" + *host + "\"",
+            "<dd>" + *host + "</dd>"}) {
+        EXPECT_EQ(result.standardOutput.find(shown), std::string::npos) << shown;
+      }
     }
   }
 }
@@ -572,16 +577,15 @@ TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
   qztest::TempDir dir;
   const std::string existing = dir.writeFile("map.tsv", "kept");
   const std::string report = dir.pathOf("report.txt");
-  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-map", existing,
-                                  "--output", report}),
-                     "redaction map: cannot write '" + existing + "': File exists");
+  expectOneErrorLine(
+      runQzreport({"--plugin", kSeededModule, "--redact-map", existing, "--output", report}),
+      "redaction map: cannot write '" + existing + "': File exists");
   EXPECT_EQ(readFile(existing), "kept");
   EXPECT_FALSE(fs::exists(report));  // no report goes out without its map
 
   const std::string link = dir.pathOf("dangling");
   fs::create_symlink(dir.pathOf("target"), link);
-  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-map", link}),
-                     "File exists");
+  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-map", link}), "File exists");
   EXPECT_FALSE(fs::exists(dir.pathOf("target")));
 }
 
