@@ -1,9 +1,11 @@
 // The system log items read from a journal of 1 million entries (1% of them the kernel's),
-// built once with systemd-journal-remote in a temporary directory, beside journalctl reading
-// the same number of entries, newest first, from the same files: the all-messages item
-// (limit 131072) against `journalctl -r -n N`, the kernel item (limit 32768) against
-// `journalctl -r -n N -t kernel`, N being the lines the item holds. journalctl runs as a
-// child process with its output to /dev/null; the run ends with the ratios item/journalctl.
+// built with systemd-journal-remote, beside journalctl reading the same number of entries,
+// newest first, from the same files: the all-messages item (limit 131072) against
+// `journalctl -r -n N`, the kernel item (limit 32768) against `journalctl -r -n N -t kernel`,
+// N being the lines the item holds. journalctl runs as a child process with its output to
+// /dev/null. Then the two items as a process of their own on the 1-million journal and on
+// one of 10 million: time and peak memory, which should not grow with the journal. The run
+// ends with the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -180,17 +182,18 @@ void BM_JournalctlKernel(benchmark::State& state) { runJournalctl(state, "kernel
 void BM_JournalctlOneEntry(benchmark::State& state) { spawnJournalctl(state, "1", false); }
 
 // The two system log items as a process of their own on the journal of `entries` entries:
-// the wall time of a run and its peak resident memory, from the kernel's account of the
-// child.
+// the wall time of a run, and the peak resident memory the process reports of itself.
 void runItemsProcess(benchmark::State& state, std::int64_t entries) {
   const std::string directory = journalOf(entries);
   const std::string program = std::string(QZ_BINARY_DIR) + "/bin/journal_items_run";
+  const std::string output = journalHome() + "/items-run.out";
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(directory.c_str()),
                   nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  long peakKib = 0;
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<long> peaksKib;
   std::vector<double> seconds;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = std::chrono::steady_clock::now();
@@ -200,25 +203,27 @@ void runItemsProcess(benchmark::State& state, std::int64_t entries) {
       break;
     }
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    long all = 0, kernel = 0, kib = 0;
+    std::ifstream(output) >> all >> kernel >> kib;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || all == 0 || kernel == 0) {
       state.SkipWithError("journal_items_run failed");
       break;
     }
-    peakKib = std::max(peakKib, usage.ru_maxrss);
+    peaksKib.push_back(kib);
   }
   posix_spawn_file_actions_destroy(&actions);
   if (seconds.empty()) return;
   std::sort(seconds.begin(), seconds.end());
+  std::sort(peaksKib.begin(), peaksKib.end());
   const qzbench::JournalSize size = qzbench::journalSize(directory);
   const std::string name = "items process " + std::to_string(entries);
   timings()[name] = {seconds[seconds.size() / 2], static_cast<std::size_t>(size.files)};
-  peaks()[name] = peakKib;
+  peaks()[name] = peaksKib[peaksKib.size() / 2];
   state.counters["files"] = size.files;
-  state.counters["peak_kib"] = static_cast<double>(peakKib);
+  state.counters["peak_kib"] = static_cast<double>(peaks()[name]);
 }
 
 void BM_ItemsProcessSmallJournal(benchmark::State& state) {

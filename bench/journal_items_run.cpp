@@ -1,9 +1,12 @@
 // One process that makes the two system log items from the journal in a directory and
 // exits, so that the journal benchmark can measure a whole run's time and peak memory.
-// Prints the line count of each item, for the benchmark to check what was read.
+// Prints the line count of each item and the process's own peak resident memory in KiB
+// (its VmHWM: the figure a parent's rusage gives would count the parent's own memory too,
+// which a spawned child shares until it runs this program).
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/support/process_memory.h"
 #include "collectors/system_log.h"
 #include "platform/system/system.h"
 #include "platform/vek/default_store.h"
@@ -28,6 +31,6 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::System> system = platform::makePosixSystem();
   const std::size_t all = lineCount(logs::vekMessagesItem(*system, 131072));
   const std::size_t kernel = lineCount(logs::kernelMessagesItem(*system, 32768));
-  std::printf("%zu %zu\n", all, kernel);
+  std::printf("%zu %zu %zu\n", all, kernel, qzbench::statusBytes("VmHWM:") / 1024);
   return 0;
 }

@@ -34,16 +34,19 @@ import os, statistics, subprocess, sys, time
 work, machine, runs, scale = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 programs = sys.argv[5:]
 
+peak_file = os.path.join(work, "peak")
+
 def run(program, journal):
-    # One run in a mount namespace of its own; its time and peak from the kernel's account.
-    script = f'mount --bind "{journal}" /var/log/journal && exec "{program}" >/dev/null 2>&1'
+    # One run in a mount namespace of its own, its peak resident memory as /usr/bin/time
+    # reports it (a child of this script would count the script's own memory too).
+    script = (f'mount --bind "{journal}" /var/log/journal && '
+              f'exec /usr/bin/time -f %M -o "{peak_file}" "{program}" >/dev/null 2>&1')
     start = time.perf_counter()
-    child = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sh", "-c", script])
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.call(["unshare", "-m", "--propagation", "private", "sh", "-c", script])
     seconds = time.perf_counter() - start
     if status != 0:
         sys.exit(f"{program} failed on {journal}")
-    return seconds, usage.ru_maxrss
+    return seconds, int(open(peak_file).read().split()[-1])
 
 figures = {}
 journals = [(n, os.path.join(work, str(n))) for n in (1000000 // scale, 10000000 // scale)]
