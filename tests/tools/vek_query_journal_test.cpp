@@ -1,7 +1,10 @@
 // vek-query over journal files (--journal-dir), which systemd-journal-remote builds in a
 // temporary directory: the same lines and terms as for a native store.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,74 @@ TEST(VekQueryJournalTest, PrintsTheJournalsNewestEntriesAndSelectsByKeys) {
   EXPECT_EQ(twice.status, 2);
   EXPECT_TRUE(twice.err.starts_with("vek-query: more than one store named (see --help)\n"))
       << twice.err;
+}
+
+TEST(VekQueryJournalTest, FollowingAJournalShowsTheEntriesOfANewFileOnce) {
+  ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+  qztest::TempDir temp;
+  const std::string journal = temp.makeDirectory("journal");
+  ASSERT_EQ(qztest::writeJournal(
+                journal + "/system@1.journal",
+                {{kStart, {{"MESSAGE", "old"}, {"SYSLOG_IDENTIFIER", "cron"}}},
+                 {kStart + kSecond, {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "cron"}}}}),
+            "");
+  const ToolRun follower = qztest::startTool(
+      temp, "vek-query", {"--journal-dir", journal, "-f", "-n", "1", "-o", "line"});
+  const std::string out = qztest::toolFiles(temp, "run").out;
+  for (int tries = 0; tries < 1000 && qztest::readWholeFile(out).empty(); ++tries) usleep(10000);
+  // A new file, as the journal daemon starts one, with two entries equal but for their time.
+  ASSERT_EQ(qztest::writeJournal(
+                journal + "/system@2.journal",
+                {{kStart + 2 * kSecond, {{"MESSAGE", "again"}, {"SYSLOG_IDENTIFIER", "cron"}}},
+                 {kStart + 3 * kSecond, {{"MESSAGE", "again"}, {"SYSLOG_IDENTIFIER", "cron"}}}}),
+            "");
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string printed = qztest::readWholeFile(out);
+    if (std::count(printed.begin(), printed.end(), '\n') >= 3) break;
+    usleep(10000);
+  }
+  kill(follower.pid, SIGTERM);
+  const ToolRun ended = qztest::finishTool(temp, follower);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  const std::string boot = std::string("\t_BOOT_ID=") + qztest::kJournalBootId + "\n";
+  EXPECT_EQ(ended.out, "Message=newest\tSender=cron\tTime=1797954398\tTimeNanoSec=0" + boot +
+                           "Message=again\tSender=cron\tTime=1797954399\tTimeNanoSec=0" + boot +
+                           "Message=again\tSender=cron\tTime=1797954400\tTimeNanoSec=0" + boot);
+}
+
+TEST(VekQueryJournalTest, TheKernelOptionTakesWhatTheKernelLoggedNotWhatANameClaims) {
+  ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+  qztest::TempDir temp;
+  const std::string journal = temp.makeDirectory("journal");
+  ASSERT_EQ(qztest::writeJournal(
+                journal + "/system.journal",
+                {{kStart,
+                  {{"MESSAGE", "real"},
+                   {"SYSLOG_IDENTIFIER", "kernel"},
+                   {"_TRANSPORT", "kernel"},
+                   {"PRIORITY", "2"}}},
+                 {kStart + kSecond,
+                  {{"MESSAGE", "forged"},
+                   {"SYSLOG_IDENTIFIER", "kernel"},
+                   {"_TRANSPORT", "syslog"},
+                   {"PRIORITY", "2"}}},
+                 {kStart + 2 * kSecond,
+                  {{"MESSAGE", "calm"}, {"SYSLOG_IDENTIFIER", "cron"}, {"PRIORITY", "6"}}}}),
+            "");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-k"}, "2026-12-22 15:46:37 kernel: real\n"},
+      {{"-p", "crit"}, "2026-12-22 15:46:37 kernel: real\n2026-12-22 15:46:38 kernel: forged\n"},
+      {{"-p", "6", "-S", "2026-12-22 15:46:39"}, "2026-12-22 15:46:39 cron: calm\n"},
+      {{"-t", "cron"}, "2026-12-22 15:46:39 cron: calm\n"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(arguments[0]);
+    std::vector<std::string> all = {"--journal-dir", journal, "--utc"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ToolRun run = runTool(temp, "vek-query", all);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
 }
 
 }  // namespace
