@@ -491,14 +491,24 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
       fail(error);
       return std::nullopt;
     }
+    // With dates the first look takes every message, so that the newest N are those within
+    // the dates, as without --follow.
+    const bool dated = options.since || options.until;
     const std::vector<vek::Message> messages =
-        first ? appended.first(store.get(), queries, options.count == 0 ? 0 : options.count)
+        first ? appended.first(store.get(), queries, dated ? 0 : options.count)
               : appended.next(store.get(), queries);
-    std::string text;
+    std::vector<std::string> lines;
     for (const vek::Message& message : messages) {
       const std::vector<FieldBytes> fields = fieldsOf(message);
-      if (withinDates(options, fields)) appendFormatted(fields, options, text);
+      if (!withinDates(options, fields)) continue;
+      lines.emplace_back();
+      appendFormatted(fields, options, lines.back());
     }
+    const std::size_t skipped = first && options.count != 0 && lines.size() > options.count
+                                    ? lines.size() - options.count
+                                    : 0;
+    std::string text;
+    for (std::size_t i = skipped; i < lines.size(); ++i) text += lines[i];
     return writeOut(text) && std::fflush(stdout) == 0;
   };
   for (bool first = true;; first = false) {

@@ -13,6 +13,7 @@
 
 #include "platform/text/utf8.h"
 #include "platform/vek/field_text.h"
+#include "platform/vek/journal_store_files.h"
 #include "platform/vek/store_writer.h"
 #include "tests/host/support/json_reader.h"
 #include "tests/support/run_tool.h"
@@ -342,6 +343,17 @@ TEST_F(VekQueryFilterTest, AStoreThatIsNotThereIsAnErrorWithOrWithoutFollowing) 
     EXPECT_TRUE(run.err.starts_with(error)) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  // The system journal, where this machine has none of its own.
+  if (!vek::journal::machineJournalFiles(vek::journal::kSystemJournalDirectories,
+                                         vek::journal::kMachineIdFile)
+           .empty()) {
+    GTEST_SKIP() << "this machine has a journal: --journal reads it";
+  }
+  const ToolRun journal = runTool(temp_, "vek-query", {"--journal"});
+  EXPECT_EQ(journal.status, 1);
+  EXPECT_EQ(journal.err,
+            "vek-query: no journal files of this machine in /var/log/journal or "
+            "/run/log/journal\n");
 }
 
 // Appends `total` numbered messages in batches of 1 to 97 messages, as separate writes.
