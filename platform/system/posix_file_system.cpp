@@ -73,10 +73,9 @@ std::optional<std::string> PosixFileSystem::readFromOffset(const std::string& pa
   // effects of its own); the check after opening is the one that counts.
   const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
   if (!resolved || !S_ISREG(resolved->info.st_mode)) return std::nullopt;
-  // O_NONBLOCK keeps the open of a FIFO put in place meanwhile from waiting for a writer, and
-  // O_NOFOLLOW a link put in place meanwhile from being followed unchecked.
-  FileDescriptor fd(openat(resolved->directory.get(), resolved->name.c_str(),
-                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+  // O_NONBLOCK keeps the open of a FIFO put in place meanwhile from waiting for a writer; a
+  // link put in place meanwhile is never followed unchecked.
+  FileDescriptor fd(openResolved(*resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY));
   struct stat info {};
   if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !isSameFile(info, resolved->info)) {
     return std::nullopt;
@@ -101,8 +100,7 @@ std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(
   if (!isPassablePath(path)) return std::nullopt;
   const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
   if (!resolved || !S_ISDIR(resolved->info.st_mode)) return std::nullopt;
-  const int fd = openat(resolved->directory.get(), resolved->name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = openResolved(*resolved, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
   if (!dir) {

@@ -1,12 +1,16 @@
-// Protected-links resolution with openat: each component is opened with O_PATH and
-// O_NOFOLLOW, so a link is met as itself, its owner and its target are read from that very
-// descriptor, and its target's components are walked in its place.
+// Protected-links resolution: a path without links in one open that refuses them all;
+// otherwise a walk with openat, each component opened with O_PATH and O_NOFOLLOW, so a link is
+// met as itself, its owner and its target are read from that very descriptor, and its
+// target's components are walked in its place.
 #include "platform/system/protected_links.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -47,7 +51,32 @@ std::optional<std::string> targetOf(int link, std::size_t sizeHint) {
   }
 }
 
+// Opens `path` with no link followed anywhere on it; -1 with errno ELOOP where one stands on
+// it, ENOSYS where the system has no such open.
+int openWithoutLinks(const std::string& path, int flags) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
+// The path in one step when no link stands on it.
+std::optional<ResolvedPath> resolveWithoutLinks(const std::string& path) {
+  FileDescriptor fd(openWithoutLinks(path, O_PATH));
+  ResolvedPath resolved{FileDescriptor(), path, {}};
+  // O_PATH with O_NOFOLLOW opens a link that ends the path as itself.
+  if (fd.get() < 0 || fstat(fd.get(), &resolved.info) != 0 || S_ISLNK(resolved.info.st_mode)) {
+    return std::nullopt;
+  }
+  return resolved;
+}
+
 }  // namespace
+
+int openResolved(const ResolvedPath& resolved, int flags) {
+  if (resolved.directory.get() < 0) return openWithoutLinks(resolved.name, flags);
+  return openat(resolved.directory.get(), resolved.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+}
 
 bool mayFollowLink(const struct stat& directory, const struct stat& link, uid_t follower) {
   if ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
@@ -58,6 +87,9 @@ std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
     return std::nullopt;
   }
+  // Any failure of the one step (a link on the path, or no such open on this system) leaves
+  // the answer to the walk.
+  if (std::optional<ResolvedPath> direct = resolveWithoutLinks(path)) return direct;
   const uid_t follower = geteuid();
   FileDescriptor directory;
   struct stat directoryInfo {};

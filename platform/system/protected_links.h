@@ -19,20 +19,26 @@ namespace platform {
 // another user could have put the link.
 bool mayFollowLink(const struct stat& directory, const struct stat& link, uid_t follower);
 
-// What a path leads to: the directory that holds it, open (without read rights), and its name
-// there ("." where the path ends at that directory), so that openat(directory, name, ...)
-// with O_NOFOLLOW reaches it; and its attributes, never those of a link.
+// What a path leads to, and its attributes, never those of a link. Where a link stands on the
+// path, the directory that holds the object, open (without read rights), and its name there
+// ("." where the path ends at that directory); where none does, no directory and the path
+// itself, which is then opened again with every link refused.
 struct ResolvedPath {
   FileDescriptor directory;
   std::string name;
   struct stat info {};
 };
 
-// Resolves an absolute path one component at a time from "/", each opened relative to the
-// directory before it, so that no component can be swapped between its check and its use;
-// every link met is followed only as mayFollowLink allows for the effective user. Nothing
-// when a component is missing or is not a directory where one is needed, when a link may not
-// be followed, or after 40 links (a loop).
+// Resolves an absolute path: in one step where no link stands on it (the common case), else
+// one component at a time from "/", each opened relative to the directory before it, so that
+// no component can be swapped between its check and its use, and every link met followed only
+// as mayFollowLink allows for the effective user. Nothing when a component is missing or is
+// not a directory where one is needed, when a link may not be followed, or after 40 links (a
+// loop).
 std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path);
+
+// Opens what was resolved with `flags`, never through a link put in its place since: -1 with
+// errno when it cannot be opened. The caller checks that it is the file that was resolved.
+int openResolved(const ResolvedPath& resolved, int flags);
 
 }  // namespace platform
