@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/journal_fixture.h"
 #include "collectors/system_log.h"
 #include "platform/system/system.h"
 #include "platform/vek/default_store.h"
-#include "bench/support/journal_fixture.h"
 #include "tests/support/journal_files.h"
 
 extern char** environ;
@@ -191,8 +191,7 @@ void runItemsProcess(benchmark::State& state, std::int64_t entries) {
                   nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<long> peaksKib;
   std::vector<double> seconds;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
@@ -239,8 +238,14 @@ BENCHMARK(BM_JournalctlAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JournalctlKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JournalctlOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ItemsProcessSmallJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
-BENCHMARK(BM_ItemsProcessLargeJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_ItemsProcessSmallJournal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(21);
+BENCHMARK(BM_ItemsProcessLargeJournal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(21);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // Which store vek_open_path(NULL, 0) opens. The platform's rule: the system journal when
 // the journal open would read entries there (this machine's journal files, readable by the
 // caller, holding entries); otherwise the native store in kDefaultStoreDirectory when that
-// directory exists; otherwise none. Tests put the rule over places of their own, or a store of their
-// own (or none), in its place. The plug-in never changes it.
+// directory exists; otherwise none. Tests put the rule over places of their own, or a store of
+// their own (or none), in its place. The plug-in never changes it.
 #pragma once
 
 #include <functional>

@@ -96,7 +96,7 @@ QueryConjunctions conjunctionsOf(const Query& query) {
   std::map<std::string_view, std::string_view> values;
   std::vector<std::vector<std::string>> choices;  // per term: "NAME=value" alternatives
   std::vector<std::pair<std::string_view, std::string_view>> terms(query.terms().begin(),
-                                                                    query.terms().end());
+                                                                   query.terms().end());
   if (query.kernelOnly()) terms.emplace_back(kJournalKernelTerm.key, kJournalKernelTerm.value);
   for (const auto& [key, value] : terms) {
     const auto [seen, fresh] = values.emplace(key, value);

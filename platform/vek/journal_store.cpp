@@ -101,8 +101,9 @@ class JournalStore : public Store {
   // An unopened file competes with the most its newest entry can be, and is opened only when
   // that could come first.
   journal::FileWalk* next();
-  // Reads the current entry's fields into fields_; false when they cannot be read.
-  bool readEntry(sd_journal* journal);
+  // Reads the current entry's fields into fields_: 0, or a negative errno when they cannot
+  // be read.
+  int readEntry(sd_journal* journal);
   WalkPlace currentPlace() const;
   bool allDone() const;
   void noteFailure(const journal::FileWalk& file, const char* doing, int negativeErrno);
@@ -178,7 +179,7 @@ journal::FileWalk* JournalStore::next() {
   }
 }
 
-bool JournalStore::readEntry(sd_journal* journal) {
+int JournalStore::readEntry(sd_journal* journal) {
   bytes_.clear();
   bounds_.clear();
   const void* data = nullptr;
@@ -196,14 +197,14 @@ bool JournalStore::readEntry(sd_journal* journal) {
     bytes_ += field;
     bounds_.push_back(bytes_.size());
   }
-  if (r < 0) return false;
+  if (r < 0) return r;
   fields_.clear();
   const std::string_view all(bytes_);
   for (std::size_t i = 0; i < bounds_.size(); i += 3) {
     fields_.push_back({all.substr(bounds_[i], bounds_[i + 1] - bounds_[i]),
                        all.substr(bounds_[i + 1] + 1, bounds_[i + 2] - bounds_[i + 1] - 1)});
   }
-  return true;
+  return 0;
 }
 
 WalkPlace JournalStore::currentPlace() const {
@@ -262,8 +263,8 @@ Store::Result JournalStore::match(const Search& search) {
       failed = !allDone();
       break;
     }
-    if (!readEntry(file->journal())) {
-      noteFailure(*file, "read an entry of", -EIO);
+    if (const int r = readEntry(file->journal()); r < 0) {
+      noteFailure(*file, "read an entry of", r);
       failed = true;
       break;
     }
@@ -351,8 +352,8 @@ vek_object* openJournalDirectory(const std::string& directory, std::string* erro
   struct stat status {};
   const int found = stat(directory.c_str(), &status);
   if (found != 0 || !S_ISDIR(status.st_mode)) {
-    fail(error, libraryError("cannot open the journal in " + directory,
-                             found != 0 ? -errno : -ENOTDIR));
+    fail(error,
+         libraryError("cannot open the journal in " + directory, found != 0 ? -errno : -ENOTDIR));
     return nullptr;
   }
   return openJournalFiles(journal::journalFilesIn(journal::directoryAndMachineFolders(directory)),

@@ -29,8 +29,7 @@ vek_object* openJournalDirectory(const std::string& directory, std::string* erro
 
 // A journal store over exactly these files (journal::journalFilesIn lists them). Each file is
 // handed to the journal library only when a search needs it.
-vek_object* openJournalFiles(std::vector<journal::FileSummary> files,
-                             std::string* error = nullptr);
+vek_object* openJournalFiles(std::vector<journal::FileSummary> files, std::string* error = nullptr);
 
 // What `store` could not read since it was opened or since the last call, as lines for the
 // platform's log (empty when everything a search needed was read), and forgets it. A search

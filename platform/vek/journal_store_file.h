@@ -31,7 +31,9 @@ class FileWalk {
   const std::string& path() const { return summary_.path; }
   // The realtime timestamp of the next entry to examine, or for an unopened file the most
   // its newest entry can have.
-  std::uint64_t newest() const { return state_ == State::kAtEntry ? realtime_ : summary_.tailRealtime; }
+  std::uint64_t newest() const {
+    return state_ == State::kAtEntry ? realtime_ : summary_.tailRealtime;
+  }
   journal::FileIdentity identity() const { return {summary_.device, summary_.inode}; }
   // The library's handle, on the current entry while kAtEntry; NULL while not opened.
   sd_journal* journal() const { return journal_; }

@@ -47,8 +47,7 @@ enum class Verdict { kJournal, kNotOurs, kUnreadable };
 // missing, not readable by this user, no regular file, no journal; kUnreadable: it might be
 // one, but opening or reading failed.
 Verdict readSummary(int folder, const char* name, FileSummary& summary) {
-  platform::FileDescriptor fd(
-      openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  platform::FileDescriptor fd(openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == ELOOP) {
       return Verdict::kNotOurs;

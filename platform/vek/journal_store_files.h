@@ -27,7 +27,7 @@ struct FileSummary {
 inline constexpr const char* kMachineIdFile = "/etc/machine-id";
 // Where the journal daemon keeps its files: persistent, then volatile.
 inline const std::vector<std::string> kSystemJournalDirectories = {"/var/log/journal",
-                                                                    "/run/log/journal"};
+                                                                   "/run/log/journal"};
 
 // The machine's id as its folder under the journal directories is named (32 lowercase hex
 // digits), from a file holding it and a line feed; the empty text for a missing, empty or

@@ -7,7 +7,8 @@
  * machine has one, the system journal (docs/journal.md). Positions are handed out by
  * vek_match. In a native store a position is a byte offset in the data file at which a
  * record ends, valid in any store object of that directory while the store grows; in the
- * journal it stands for a journal cursor and is valid only in the store object that gave it.
+ * journal it stands for a place in the store's walk of its files (a cursor per file) and is
+ * valid only in the store object that gave it.
  * Objects may be released from any thread, but one object is used by one thread at a
  * time. */
 #ifndef PLATFORM_VEK_VEK_H

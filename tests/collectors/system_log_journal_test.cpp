@@ -2,7 +2,6 @@
 // systemd-journal-remote builds in a temporary directory, read through the collector as the
 // machine's journal would be. Dates print in German and UTC ("22.12.2026, 15:46:37").
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -79,26 +78,29 @@ class SystemLogJournalTest : public ::testing::Test {
 TEST_F(SystemLogJournalTest, TheItemsShowTheJournalsMessagesAndTheKernelsAlone) {
   // The kernel's entries are those the daemon marks as the kernel's own: a process that names
   // itself "kernel" (as "logger -t kernel" does, or a program called so) stays out.
-  write("system.journal",
-        {{kStart, {{"MESSAGE", "boot"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
-         {kStart + kSecond, {{"MESSAGE", "started"}, {"_COMM", "cron"}, {"_PID", "42"}}},
-         {kStart + 2 * kSecond,
-          {{"CODE_FILE", "no message here"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
-         {kStart + 2 * kSecond + 5,
-          {{"MESSAGE", "forged"},
-           {"SYSLOG_IDENTIFIER", "kernel"},
-           {"_COMM", "logger"},
-           {"_PID", "666"},
-           {"_TRANSPORT", "syslog"}}},
-         {kStart + 2 * kSecond + 7,
-          {{"MESSAGE", "named so"}, {"_COMM", "kernel"}, {"_PID", "667"}, {"_TRANSPORT", "journal"}}},
-         {kStart + 3 * kSecond + 999999,
-          {{"MESSAGE", "link up"},
-           {"SYSLOG_IDENTIFIER", "kernel"},
-           {"SYSLOG_PID", "0"},
-           {"_TRANSPORT", "kernel"}}},
-         {kStart + 4 * kSecond,
-          {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "sshd"}, {"_PID", "7"}}}});
+  write(
+      "system.journal",
+      {{kStart, {{"MESSAGE", "boot"}, {"SYSLOG_IDENTIFIER", "kernel"}, {"_TRANSPORT", "kernel"}}},
+       {kStart + kSecond, {{"MESSAGE", "started"}, {"_COMM", "cron"}, {"_PID", "42"}}},
+       {kStart + 2 * kSecond,
+        {{"CODE_FILE", "no message here"},
+         {"SYSLOG_IDENTIFIER", "kernel"},
+         {"_TRANSPORT", "kernel"}}},
+       {kStart + 2 * kSecond + 5,
+        {{"MESSAGE", "forged"},
+         {"SYSLOG_IDENTIFIER", "kernel"},
+         {"_COMM", "logger"},
+         {"_PID", "666"},
+         {"_TRANSPORT", "syslog"}}},
+       {kStart + 2 * kSecond + 7,
+        {{"MESSAGE", "named so"}, {"_COMM", "kernel"}, {"_PID", "667"}, {"_TRANSPORT", "journal"}}},
+       {kStart + 3 * kSecond + 999999,
+        {{"MESSAGE", "link up"},
+         {"SYSLOG_IDENTIFIER", "kernel"},
+         {"SYSLOG_PID", "0"},
+         {"_TRANSPORT", "kernel"}}},
+       {kStart + 4 * kSecond,
+        {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "sshd"}, {"_PID", "7"}}}});
   EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
             expectedItem(u"vek_messages_description",
                          u"22.12.2026, 15:46:37 kernel[]: boot\n"
@@ -202,12 +204,12 @@ TEST_F(SystemLogJournalTest, ALowDescriptorLimitIsRaisedAndWhatStillCannotOpenIs
   constexpr int kEntries = 200;
   std::vector<std::vector<JournalEntry>> files(kFiles);
   for (int n = 0; n < kEntries; ++n) {
-    files[n % kFiles].push_back({kStart + static_cast<std::uint64_t>(n) * kSecond,
-                                 {{"MESSAGE", "m" + std::to_string(1000 + n)},
-                                  {"SYSLOG_IDENTIFIER", "s"},
-                                  {"_PID", "1"}}});
+    files[n % kFiles].push_back(
+        {kStart + static_cast<std::uint64_t>(n) * kSecond,
+         {{"MESSAGE", "m" + std::to_string(1000 + n)}, {"SYSLOG_IDENTIFIER", "s"}, {"_PID", "1"}}});
   }
-  for (int f = 0; f < kFiles; ++f) write("system@" + std::to_string(100 + f) + ".journal", files[f]);
+  for (int f = 0; f < kFiles; ++f)
+    write("system@" + std::to_string(100 + f) + ".journal", files[f]);
   auto linesFrom = [](int first) {
     Text text;
     for (int n = first; n < kEntries; ++n) {

@@ -40,8 +40,8 @@ void appendLittleEndian64(std::string& out, std::uint64_t value) {
 
 // Object types and fields of the journal file format.
 constexpr unsigned char kEntryObject = 3;
-constexpr std::size_t kEntryArrayField = 176;       // the header's first entry array
-constexpr std::size_t kNextEntryArrayField = 16;    // an entry array's next one
+constexpr std::size_t kEntryArrayField = 176;     // the header's first entry array
+constexpr std::size_t kNextEntryArrayField = 16;  // an entry array's next one
 
 std::uint64_t littleEndian64At(const std::string& bytes, std::size_t offset) {
   std::uint64_t value = 0;

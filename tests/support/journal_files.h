@@ -38,8 +38,8 @@ std::string convertExportFile(const std::string& exportFile, const std::string& 
 std::string writeJournal(const std::string& journal, const std::vector<JournalEntry>& entries);
 
 // Damages the journal file as a bad block on disk would: the entry array `which` of the
-// file's chain of them (0: the first, holding the oldest entries) gets another object type. False when the file
-// has no such object.
+// file's chain of them (0: the first, holding the oldest entries) gets another object type. False
+// when the file has no such object.
 bool damageEntryArray(const std::string& journal, std::size_t which);
 
 // The bytes of a file; the empty text when it cannot be read.

@@ -3,6 +3,7 @@
 #include "platform/vek/default_store.h"
 
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -174,8 +175,7 @@ TEST(DefaultStoreRuleTest, TheRuleCountsExactlyTheFilesTheJournalOpenReads) {
                                          t.pathOf(folder + "system.journal"));
        },
        kNative},
-      {"no machine id", [&](auto& t, auto& j) { j.place(t, folder + "system.journal"); },
-       kNative},
+      {"no machine id", [&](auto& t, auto& j) { j.place(t, folder + "system.journal"); }, kNative},
       {"an empty machine id",
        [&](auto& t, auto& j) {
          t.writeFile("etc/machine-id", "");

@@ -1,13 +1,13 @@
 // The journal rules apart from any journal file: which message keys an entry's fields give,
 // which journal matches a query becomes, and which fields a message is written as.
 #include "platform/vek/journal_mapping.h"
-#include "platform/vek/kernel_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/vek/kernel_messages.h"
 #include "platform/vek/vek_handle.h"
 
 namespace vek::journal {

@@ -4,8 +4,8 @@
 // as it was.
 #include "platform/vek/journal_store_pages.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -31,8 +31,8 @@ long residentKib(const void* address) {
   for (std::string line; std::getline(smaps, line);) {
     // A mapping's own line: "start-end perms ..."; the lines of its figures end in "kB" or
     // name flags.
-    const bool mappingLine = line.find(' ') > line.find('-') && !line.ends_with("kB") &&
-                             !line.starts_with("VmFlags");
+    const bool mappingLine =
+        line.find(' ') > line.find('-') && !line.ends_with("kB") && !line.starts_with("VmFlags");
     if (mappingLine) {
       inside = line.starts_with(start);
     } else if (inside && line.starts_with("Rss:")) {
@@ -88,8 +88,8 @@ TEST(JournalStorePagesTest, OnlyReadOnlySharedMappingsOfTheNamedFilesGiveBackThe
   std::memset(written.bytes(), 'Z', kBytes);  // private copies, only in this mapping
   ASSERT_GE(residentKib(shared.bytes()), 4000);
 
-  releaseMappedPages({{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)}});
+  releaseMappedPages(
+      {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}});
   EXPECT_LT(residentKib(shared.bytes()), 100) << "the named file's shared mapping";
   EXPECT_GE(residentKib(unnamed.bytes()), 4000) << "another file's mapping";
   EXPECT_GE(residentKib(written.bytes()), 4000) << "a private written mapping of the same file";

@@ -327,9 +327,9 @@ TEST_F(JournalStoreTest, TiedTimesWithinAndAcrossFilesGiveEveryEntryOnceInEveryB
         {"b.journal", 3, 3, [](int n) { return kStart + (n == 5 ? 5 : n); }},
         {"c.journal", 6, 4, [](int n) { return kStart + 2 + (n - 6); }}}},
       {"ties within each file, interleaved across files",
-       {{"a.journal", 0, 600, pairs}, {"b.journal", 600, 600, [](int n) {
-          return kStart + static_cast<std::uint64_t>((n - 600) / 3) * kSecond;
-        }}}},
+       {{"a.journal", 0, 600, pairs},
+        {"b.journal", 600, 600,
+         [](int n) { return kStart + static_cast<std::uint64_t>((n - 600) / 3) * kSecond; }}}},
   };
   for (const TieCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,7 +398,7 @@ TEST_F(JournalStoreTest, ADamagedFileEndsTheWalkAtTheDamageAndSaysSoRatherThanLe
 }
 
 struct OpenedFilesCase {
-  std::uint64_t count;  // the entries one search from the newest end takes
+  std::uint64_t count;   // the entries one search from the newest end takes
   std::uint64_t opened;  // the files the journal library is then handed
 };
 
@@ -420,8 +420,8 @@ TEST_F(JournalStoreTest, OnlyTheFilesTheWalkReachesAreOpenedNewestFirst) {
   for (int k = 0; k < 6; ++k) {
     write("system@000" + std::to_string(k) + ".journal", numberedEntries(k * 1000, 1000));
   }
-  for (const OpenedFilesCase& c : {OpenedFilesCase{1, 1}, {1000, 1}, {1001, 2}, {2500, 3},
-                                   {6000, 6}}) {
+  for (const OpenedFilesCase& c :
+       {OpenedFilesCase{1, 1}, {1000, 1}, {1001, 2}, {2500, 3}, {6000, 6}}) {
     takeNewest(c.count, c.opened, 5999);
   }
 
@@ -491,8 +491,7 @@ TEST_F(JournalStoreTest, AJournalWithoutEntriesIsAnEmptyStore) {
     EXPECT_EQ(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 10, 0, -1), nullptr);
     EXPECT_EQ(resume, 0U);
     Handle kernel = kernelQuery();
-    EXPECT_EQ(vek_match(store.get(), kernel.get(), &resume, VEK_START_NEWEST, 10, 0, -1),
-              nullptr);
+    EXPECT_EQ(vek_match(store.get(), kernel.get(), &resume, VEK_START_NEWEST, 10, 0, -1), nullptr);
     write("system.journal", {});
   }
 }
