@@ -13,7 +13,7 @@ namespace {
 enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
 
 constexpr cli::Option kOptions[] = {
-    {kFormat, '\0', "format", cli::Value::kRequired, "text|json",
+    {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html",
      "text (the default): one section per log item;\n"
      "json: the whole report as one JSON object;\n"
      "html: one self-contained page with a filter"},

@@ -40,11 +40,11 @@ mkdir -p "$root/var/log/vek" "$root/var/log/DiagnosticMessages"
 titles=("Mail Log" "Printing Error Log" "Panic Report" "Firmware Variables" "Device Registry"
   "Power Management Log" "System Log" "Kernel Log" "Diagnostic Messages")
 
-# Runs qzreport in both formats with the environment given; fails on anything amiss.
+# Runs qzreport in every format with the environment given; fails on anything amiss.
 check_run() {
   local label=$1
   shift
-  for format in text json; do
+  for format in text json html; do
     local status=0
     env QZTEST_ROOT="$root" "$@" "$qzreport" --plugin "$module" --format "$format" \
       >"$work/out" 2>"$work/err" || status=$?
