@@ -8,39 +8,11 @@
 #include <iostream>
 #include <string>
 
+#include "bench/support/device_report.h"
 #include "host/html_text.h"
 #include "host/report_html_renderer.h"
 
 namespace {
-
-// Invented device lines of varied length; every 1000th names the rare word the benchmark
-// filters for.
-std::u16string deviceLines(std::size_t size) {
-  std::u16string text;
-  text.reserve(size + 256);
-  for (std::size_t i = 0; text.size() < size; ++i) {
-    const std::string n = std::to_string(i);
-    std::string line = "  /sys/devices/platform/bus" + std::to_string(i % 7) + "/port" + n +
-                       "  driver=gpio-demo  state=" + (i % 3 == 0 ? "active" : "idle");
-    if (i % 2 == 0) line += "  serial=" + std::to_string(i * 2654435761U % 1000000007U);
-    if (i % 5 == 0)
-      line += "  note=\"a longer line that the page wraps when the window is narrow\"";
-    if (i % 1000 == 999) line += "  flag=rareword";
-    text.append(line.begin(), line.end());
-    text += u'\n';
-  }
-  return text;
-}
-
-qz::Dictionary smallItem(const char16_t* name, const char16_t* source) {
-  qz::Dictionary item;
-  item.set(u"_name", name);
-  item.set(u"source", source);
-  item.set(u"size", u"60 bytes");
-  item.set(u"byteSize", qz::Number(std::uint64_t{60}));
-  item.set(u"contents", u"Dec 22 15:46:37 host daemon[412]: connection accepted\n");
-  return item;
-}
 
 bool writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -58,18 +30,8 @@ int main(int argc, char** argv) {
   }
   const std::string directory = argv[1];
   const std::size_t size = std::strtoull(argv[2], nullptr, 10) << 20;
-  const std::u16string contents = deviceLines(size);
-
-  qz::Dictionary registry;
-  registry.set(u"_name", u"ioreg_output_description");
-  registry.set(u"source", u"/usr/sbin/ioreg -lxw0");
-  registry.set(u"size", u"large");
-  registry.set(u"byteSize", qz::Number(std::uint64_t{contents.size()}));
-  registry.set(u"contents", contents);
-  qz::Dictionary report;
-  report.set(u"_items",
-             qz::List{smallItem(u"vek_messages_description", u"/var/log/vek"),
-                      smallItem(u"mail_log_description", u"/var/log/mail.log"), registry});
+  const std::u16string contents = qzbench::deviceLines(size);
+  const qz::Dictionary report = qzbench::deviceReport(contents);
   qz::ReportHeader header{
       u"qzreport", u"0.1",         u"bench-host", u"6.1.0", u"2026-12-22T15:46:37Z",
       u"native",   u"/var/log/vek"};
@@ -79,7 +41,15 @@ int main(int argc, char** argv) {
   std::string plain =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Plain</title>"
       "</head><body><pre>";
-  qz::appendHtmlText(plain, contents, qz::HtmlContext::kAttribute);
+  // Line by line: the escape shows a line feed inside a text as a control character.
+  for (std::size_t begin = 0; begin < contents.size();) {
+    std::size_t end = contents.find(u'\n', begin);
+    if (end == std::u16string::npos) end = contents.size();
+    qz::appendHtmlText(plain, std::u16string_view(contents).substr(begin, end - begin),
+                       qz::HtmlContext::kAttribute);
+    plain += '\n';
+    begin = end + 1;
+  }
   plain += "</pre></body></html>\n";
 
   if (!writeFile(directory + "/report.html", page.text()) ||

@@ -1,6 +1,7 @@
 // The page, written top to bottom: head, header, filter box, summary, items, data, script.
 #include "host/report_html_renderer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "host/content_hash.h"
@@ -19,6 +20,10 @@ namespace {
 
 // Lines per block of contents: the browser lays out only the blocks in view.
 constexpr std::size_t kLinesPerChunk = 200;
+// The page's bytes go to the stream whenever this many have gathered, and a long line is
+// escaped in slices, so that no text stands whole in memory a second time.
+constexpr std::size_t kSpillBytes = 64 * 1024;
+constexpr std::size_t kSliceUnits = 8 * 1024;
 
 std::string itemId(std::size_t index) { return "item-" + std::to_string(index + 1); }
 
@@ -92,6 +97,24 @@ void writeFields(const Dictionary& item, std::string& html) {
 // One <p> per line, numbered through its data-n attribute (shown by the style sheet, so
 // the numbers are neither selected nor searched with the text). The truncation marker at
 // the start of a cut text gets a span of its own.
+void spillWhenFull(std::string& html, OutputStream& out) {
+  if (html.size() < kSpillBytes) return;
+  out.write(html);
+  html.clear();
+}
+
+// A slice never ends between the two halves of a surrogate pair.
+void appendLine(std::string& html, std::u16string_view line, OutputStream& out) {
+  while (!line.empty()) {
+    std::size_t length = std::min(line.size(), kSliceUnits);
+    const char16_t last = line[length - 1];
+    if (length < line.size() && last >= 0xD800 && last <= 0xDBFF) --length;
+    appendHtmlText(html, line.substr(0, length));
+    line.remove_prefix(length);
+    spillWhenFull(html, out);
+  }
+}
+
 void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
   std::string html = "<div class=\"log\"><div class=\"chunk\">\n";
   std::size_t number = 0;
@@ -100,11 +123,8 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
     if (end == std::u16string_view::npos) end = text.size();
     // A final line feed ends the last line; it starts no empty one.
     if (begin == text.size() && number > 0) break;
-    if (number > 0 && number % kLinesPerChunk == 0) {
-      html += "</div><div class=\"chunk\">\n";
-      out.write(html);
-      html.clear();
-    }
+    if (number > 0 && number % kLinesPerChunk == 0) html += "</div><div class=\"chunk\">\n";
+    spillWhenFull(html, out);
     ++number;
     html += "<p data-n=\"" + std::to_string(number) + "\">";
     std::u16string_view line = text.substr(begin, end - begin);
@@ -114,7 +134,7 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
       html += "<span class=\"cut\" title=\"older lines were left out\">...</span>";
       line.remove_prefix(kTruncationMarker.size());
     }
-    appendHtmlText(html, line);
+    appendLine(html, line, out);
     html += "</p>\n";
     begin = end + 1;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/content_hash.h"
+#include "tests/host/support/recording_output_stream.h"
 
 namespace qz {
 namespace {
@@ -117,6 +118,20 @@ TEST(ReportHtmlRendererTest, TheScriptDataCannotEndItsBlock) {
             "{\"items\":[{\"title\":\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"
             "\\u003c/script\\u003e\\u0026\\u2028\\u2029\xEF\xBF\xBD\\\\x1b\",\"source\":\"/var/log/"
             "mail.log\"}]}");
+}
+
+TEST(ReportHtmlRendererTest, ALongLineIsWrittenInBoundedPiecesThatAddUpToTheWhole) {
+  // One line of 100 001 surrogate pairs (U+1F600), so that slices fall everywhere.
+  Text line;
+  for (int i = 0; i < 100001; ++i) line += u"\U0001F600";
+  std::string expected = "<p data-n=\"1\">";
+  for (int i = 0; i < 100001; ++i) expected += "\xF0\x9F\x98\x80";
+  expected += "</p>\n";
+  qztest::RecordingOutputStream out;
+  renderReportHtml(ReportHeader{}, reportWith({itemWith(u"ioreg_output_description", line)}), out);
+  EXPECT_TRUE(between(out.text(), "<div class=\"log\"><div class=\"chunk\">\n", "</div></div>") ==
+              expected);
+  EXPECT_LE(out.largestWrite(), 128U * 1024);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The cost of writing the HTML page of a large report (one device registry item of 8 and of
+// 50 MiB), against the text format of the same report, both to a stream that only counts.
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "bench/support/device_report.h"
+#include "host/report_html_renderer.h"
+#include "host/report_text_renderer.h"
+
+namespace {
+
+class CountingOutputStream final : public qz::OutputStream {
+ public:
+  void write(std::string_view bytes) override { count_ += bytes.size(); }
+  bool flush() override { return true; }
+  std::optional<std::string> error() const override { return std::nullopt; }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+const qz::Dictionary& reportOf(std::size_t mib) {
+  static std::map<std::size_t, qz::Dictionary> reports;
+  auto found = reports.find(mib);
+  if (found == reports.end()) {
+    found = reports.emplace(mib, qzbench::deviceReport(qzbench::deviceLines(mib << 20))).first;
+  }
+  return found->second;
+}
+
+const qz::ReportHeader kHeader{
+    u"qzreport", u"0.1",         u"bench-host", u"6.1.0", u"2026-12-22T15:46:37Z",
+    u"native",   u"/var/log/vek"};
+
+template <typename Render>
+void runRender(benchmark::State& state, Render render) {
+  const qz::Dictionary& report = reportOf(static_cast<std::size_t>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CountingOutputStream out;
+    render(report, out);
+    bytes = out.count();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["output_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_HtmlPage(benchmark::State& state) {
+  runRender(state, [](const qz::Dictionary& report, qz::OutputStream& out) {
+    qz::renderReportHtml(kHeader, report, out);
+  });
+}
+
+void BM_Baseline_TextFormat(benchmark::State& state) {
+  runRender(state, [](const qz::Dictionary& report, qz::OutputStream& out) {
+    qz::renderReportText(kHeader, report, out);
+  });
+}
+
+BENCHMARK(BM_HtmlPage)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_TextFormat)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
