@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,59 @@ TEST(TailTextTest, LongTailsDecodeLineForLineAsEachLineAlone) {
     EXPECT_EQ(decodeTailText(bytes), whole ? *whole : expected);
     EXPECT_EQ(tailText(bytes, false), decodeTailText(bytes));
     EXPECT_EQ(tailText(bytes, true), markCutStart(decodeTailText(bytes)));
+  }
+}
+
+// The line walk as the rule states it, one line at a time: split after each LF, each lone CR
+// and each CR LF pair; each line's bytes as UTF-8, or with the code page where they are not;
+// one LF after each line that had a terminator.
+Text referenceLineWalk(std::string_view bytes) {
+  Text text;
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    text += platform::decodeUtf8OrRomanCodePage(bytes.substr(0, end));
+    if (end == bytes.size()) break;
+    text += u'\n';
+    const bool pair = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    bytes.remove_prefix(end + (pair ? 2 : 1));
+  }
+  return text;
+}
+
+// Random tails of pieces that make lines well-formed or not, long and short, with every kind
+// of terminator, a CR and an LF in separate pieces that meet as a pair, and ill-formed bytes
+// right before and after terminators, at the start and at the end.
+TEST(TailTextTest, RandomTailsWalkAsTheRuleStatesLineForLine) {
+  const std::vector<std::string> pieces = {
+      "a",
+      "word ",
+      "a longer run of plain ASCII text, more than a block long",
+      "\n",
+      "\r",
+      "\r\n",
+      "\t",
+      "\xC3\xA9",          // U+00E9
+      "\xE2\x82\xAC",      // U+20AC
+      "\xF0\x9F\x98\x80",  // U+1F600, two code units
+      "\xA5",              // ill-formed: the code page's bullet
+      "\xE2\x82",          // ill-formed: cut short
+      "\x80",              // ill-formed: a stray continuation byte
+      "\xED\xA0\x80",      // ill-formed: an encoded surrogate
+  };
+  std::mt19937 random(1797954397);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t count = std::uniform_int_distribution<std::size_t>(0, 60)(random);
+    // Some tails hold no ill-formed piece, some a few, some many.
+    const std::size_t last = round % 3 == 0 ? 9 : pieces.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes += pieces[std::uniform_int_distribution<std::size_t>(0, last)(random)];
+    }
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    ASSERT_EQ(decodeTailByLines(bytes), referenceLineWalk(bytes));
+    const std::optional<Text> whole = platform::decodeUtf8Strict(bytes);
+    ASSERT_EQ(decodeTailText(bytes), whole ? *whole : referenceLineWalk(bytes));
+    ASSERT_EQ(tailText(bytes, true), markCutStart(decodeTailText(bytes)));
   }
 }
 
