@@ -14,9 +14,10 @@ enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
 
 constexpr cli::Option kOptions[] = {
     {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html",
-     "text (the default): one section per log item;\n"
-     "json: the whole report as one JSON object;\n"
-     "html: one self-contained page with a filter"},
+     "text (the default): the header, a summary and one\n"
+     "section per log item; json: the header and the whole\n"
+     "report as one JSON object; html: one self-contained\n"
+     "page with a filter, to open in a browser"},
     {kOutput, '\0', "output", cli::Value::kRequired, "FILE",
      "write the report to FILE (replaced only once complete)\n"
      "instead of standard output"},

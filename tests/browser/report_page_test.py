@@ -43,6 +43,8 @@ HOSTILE_LINES = [
 ]
 
 HOSTILE_TITLE = "</script><b id=\"injected-title\">bold</b>"
+# A line far wider than the window, without a space to break at.
+LONG_LINE = "0123456789abcdef" * 100
 HOSTILE_SOURCE = "\"><img src=x onerror=\"window.qzInjected='source'\">"
 
 FIXTURE = {
@@ -64,7 +66,7 @@ FIXTURE = {
          "description": "ioreg_output_description", "size": "43 bytes", "byteSize": 43,
          "contents": "+-o Root\n  +-o Disk0 <class BlockDevice>\n  +-o DISK1\n"},
         {"_name": HOSTILE_TITLE, "source": HOSTILE_SOURCE, "size": "2 bytes", "byteSize": 2,
-         "contents": "ok"},
+         "contents": "ok\n" + LONG_LINE},
     ],
     "_splitPercentage": 0.2,
 }
@@ -144,6 +146,14 @@ class ReportPageTest(unittest.TestCase):
         # The page's own script ran: it showed the filter box.
         self.assertFalse(page.evaluate("document.getElementById('qz-filter').hidden"))
         self.assertEqual(page.requested_urls(), [self.url])
+        # The long line wraps inside its block: it is several lines high, nothing sticks out.
+        self.assertEqual(self.line_texts(page, 4), ["ok", LONG_LINE])
+        self.assertGreaterEqual(page.evaluate(
+            "(() => { const [short, long] = document.querySelectorAll('#item-4 .log p');"
+            " return long.offsetHeight / short.offsetHeight; })()"), 3)
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('.log')].filter(l => l.scrollWidth > l.clientWidth)"
+            ".length"), 0)
         page.screenshot(os.path.join(OPTIONS.artifacts, "report_page.png"))
 
     def test_the_filter_narrows_the_rows_and_highlights_the_matches(self):
