@@ -26,6 +26,7 @@ class KnownNames {
   explicit KnownNames(const platform::MachineIdentity& identity);
 
   const std::u16string& hostName() const { return hostName_; }      // empty when unknown
+  bool empty() const { return domains_.empty() && words_.empty() && compound_.empty(); }
   const std::vector<std::u16string>& domains() const { return domains_; }  // longest first
   const std::vector<std::u16string>& domainsInOrder() const { return domainsInOrder_; }
 

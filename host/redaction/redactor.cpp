@@ -105,13 +105,20 @@ class Redactor::Scan {
 
   std::size_t addressLength(std::size_t i, char16_t previous) const;
   std::size_t address(std::size_t i, char16_t previous);
-  std::size_t word(std::size_t i);
-  std::size_t wordEnd(std::size_t i) const;
+  struct Word {
+    std::size_t end = 0;
+    bool dots = false;    // holds a '.'
+    bool dashes = false;  // holds a '-' or '_'
+    bool mayStartAddress = false;
+  };
+  Word wordAt(std::size_t i) const;
+  std::size_t word(std::size_t i, const Word& w);
+
   bool email(std::size_t i, std::size_t end, std::size_t& next);
   std::size_t urlCredentials(std::size_t afterScheme);
   bool setting(std::size_t i, std::size_t end, std::size_t& next);
   bool bearer(std::size_t i, std::size_t end, std::size_t& next);
-  bool domainName(std::size_t i, std::size_t end);
+  bool domainName(std::size_t i, std::size_t end, bool dotted);
   void names(std::size_t i, std::size_t end);
   void knownName(std::size_t begin, std::size_t end, const KnownName& name);
 
@@ -138,13 +145,19 @@ bool Redactor::Scan::run() {
       ++i;
       continue;
     }
-    if (const std::size_t end = address(i, previous)) {
-      i = end;
-    } else if (c == u':') {
-      ++i;
-    } else {
-      i = word(i);
+    if (c == u':') {
+      const std::size_t end = address(i, previous);
+      i = end > 0 ? end : i + 1;
+      continue;
     }
+    const Word w = wordAt(i);
+    if (w.mayStartAddress) {
+      if (const std::size_t end = address(i, previous)) {
+        i = end;
+        continue;
+      }
+    }
+    i = word(i, w);
   }
   return changed_;
 }
@@ -172,11 +185,16 @@ std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
   if (previous != u':' && previous != u'.' && (isHexDigit(c) || c == u':')) {
     std::size_t groups = 0;
     if (const std::size_t n = isHexDigit(c) ? macAt(rest, groups) : 0) {
+      const std::u16string_view spelling = rest.substr(0, n);
+      if (const std::u16string* known = standIns_.cached(Category::kMac, spelling)) {
+        replace(i, i + n, *known);
+        return i + n;
+      }
       std::u16string digits;
-      for (char16_t d : rest.substr(0, n)) {
+      for (char16_t d : spelling) {
         if (isHexDigit(d)) digits.push_back(lowerAscii(d));
       }
-      replace(i, i + n, standIns_.mac(digits, rest.substr(0, n)));
+      replace(i, i + n, standIns_.mac(digits, spelling));
       return i + n;
     }
     Ipv6Bytes bytes{};
@@ -196,27 +214,44 @@ std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
 }
 
 // A word runs over letters, digits, '.', '-' and '_', but stops before a '-' or '_' that
-// joins an address to it ("eth0-10.0.0.7"), so the address is found on its own.
-std::size_t Redactor::Scan::wordEnd(std::size_t i) const {
+// joins an address to it ("eth0-10.0.0.7"), so the address is found on its own. What the
+// word holds and what follows it say which recognisers can match at all, so that most words
+// (nearly all of a log's) cost one look at each of their code units.
+Redactor::Scan::Word Redactor::Scan::wordAt(std::size_t i) const {
+  Word w;
   std::size_t j = i;
-  while (j < in_.size() && isWordUnit(in_[j])) {
-    if ((in_[j] == u'-' || in_[j] == u'_') && isHexDigit(at(j + 1)) &&
-        addressLength(j + 1, in_[j]) > 0) {
-      break;
+  for (; j < in_.size() && isWordUnit(in_[j]); ++j) {
+    const char16_t c = in_[j];
+    if (c == u'.') {
+      w.dots = true;
+    } else if (c == u'-' || c == u'_') {
+      w.dashes = true;
+      if (isHexDigit(at(j + 1)) && addressLength(j + 1, c) > 0) break;
     }
-    ++j;
   }
-  return j;
+  w.end = j;
+  const char16_t first = in_[i];
+  const char16_t next = at(j);
+  w.mayStartAddress = (isDigit(first) && w.dots) ||
+                      (isHexDigit(first) && (next == u':' || (w.dashes && at(i + 2) == u'-')));
+  return w;
 }
 
-std::size_t Redactor::Scan::word(std::size_t i) {
-  const std::size_t j = wordEnd(i);
-  std::size_t next = j;
-  if (email(i, j, next) || setting(i, j, next) || bearer(i, j, next)) return next;
-  if (at(j) == u':' && at(j + 1) == u'/' && at(j + 2) == u'/') return urlCredentials(j + 3);
+std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
+  const std::size_t j = w.end;
+  const char16_t next = at(j);
+  std::size_t after = j;
+  if ((next == u'@' || next == u'+' || next == u'%') && email(i, j, after)) return after;
+  if (next == u':' && at(j + 1) == u'/' && at(j + 2) == u'/') return urlCredentials(j + 3);
+  if ((next == u'=' || next == u':' || next == u'"' || next == u'\'' || isBlank(next)) &&
+      setting(i, j, after)) {
+    return after;
+  }
+  if (j - i == 6 && isBlank(next) && bearer(i, j, after)) return after;
+  if (names_.empty()) return j;
   std::size_t end = j;  // a sentence's full stop or a trailing dash is not part of a name
   while (end > i && (in_[end - 1] == u'.' || in_[end - 1] == u'-')) --end;
-  if (!domainName(i, end)) names(i, end);
+  if (!domainName(i, end, w.dots)) names(i, end);
   return j;
 }
 
@@ -231,7 +266,9 @@ bool Redactor::Scan::email(std::size_t i, std::size_t end, std::size_t& next) {
     return false;
   }
   const std::size_t stop = k + 1 + domain;
-  replace(i, stop, standIns_.email(lowerText(span(i, stop)), span(i, stop)));
+  const std::u16string_view spelling = span(i, stop);
+  const std::u16string* known = standIns_.cached(Category::kEmail, spelling);
+  replace(i, stop, known ? *known : standIns_.email(lowerText(spelling), spelling));
   next = stop;
   return true;
 }
@@ -251,8 +288,9 @@ std::size_t Redactor::Scan::urlCredentials(std::size_t afterScheme) {
   const std::size_t colon = userInfo.find(u':');
   const std::size_t userEnd = colon == std::u16string_view::npos ? lastAt : afterScheme + colon;
   if (userEnd > afterScheme) {
-    replace(afterScheme, userEnd,
-            standIns_.user(lowerText(span(afterScheme, userEnd)), span(afterScheme, userEnd)));
+    const std::u16string_view user = span(afterScheme, userEnd);
+    const std::u16string* known = standIns_.cached(Category::kUser, user);
+    replace(afterScheme, userEnd, known ? *known : standIns_.user(lowerText(user), user));
   }
   if (userEnd + 1 < lastAt) {
     replace(userEnd + 1, lastAt, standIns_.secret(span(userEnd + 1, lastAt)));
@@ -312,7 +350,7 @@ bool Redactor::Scan::bearer(std::size_t i, std::size_t end, std::size_t& next) {
 
 // One of the machine's domains, or a name within one: "db.corp.example.net" becomes
 // "host-2.domain-1.example".
-bool Redactor::Scan::domainName(std::size_t i, std::size_t end) {
+bool Redactor::Scan::domainName(std::size_t i, std::size_t end, bool dotted) {
   const std::u16string_view name = span(i, end);
   for (const std::u16string& domain : names_.domains()) {
     const std::size_t m = domain.size();
@@ -320,13 +358,14 @@ bool Redactor::Scan::domainName(std::size_t i, std::size_t end) {
       replace(i, end, standIns_.domain(domain, name));
       return true;
     }
-    if (name.size() > m + 1 && name[name.size() - m - 1] == u'.' &&
+    if (dotted && name.size() > m + 1 && name[name.size() - m - 1] == u'.' &&
         equalsLower(name.substr(name.size() - m), domain)) {
+      // Two replacements around the dot, so that each part is mapped on its own.
       const std::size_t hostEnd = end - m - 1;
       const std::u16string_view host = span(i, hostEnd);
-      const std::u16string standIn =
-          standIns_.host(lowerText(host), host) + u"." + standIns_.domain(domain, name.substr(name.size() - m));
-      replace(i, end, standIn);
+      const std::u16string* known = standIns_.cached(Category::kHost, host);
+      replace(i, hostEnd, known ? *known : standIns_.host(lowerText(host), host));
+      replace(hostEnd + 1, end, standIns_.domain(domain, span(hostEnd + 1, end)));
       return true;
     }
   }

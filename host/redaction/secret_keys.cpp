@@ -36,14 +36,16 @@ constexpr std::array<std::string_view, 6> kSchemes = {"bearer", "basic",     "di
 // Keys are short; a longer word is cut to its end, which is all that suffixes look at.
 constexpr std::size_t kMaxFolded = 64;
 
-std::string folded(std::u16string_view key) {
-  std::string out;
-  for (std::size_t i = key.size(); i > 0 && out.size() < kMaxFolded; --i) {
+// The key's end in lower case without separators, written backwards into `out` from its end;
+// the folded text is the returned view of it.
+std::string_view folded(std::u16string_view key, char (&out)[kMaxFolded]) {
+  std::size_t n = 0;
+  for (std::size_t i = key.size(); i > 0 && n < kMaxFolded; --i) {
     const char16_t c = key[i - 1];
     if (c == u'_' || c == u'-' || c == u'.') continue;
-    out.push_back(static_cast<char>(lowerAscii(c) & 0x7F));
+    out[kMaxFolded - 1 - n++] = static_cast<char>(lowerAscii(c) & 0x7F);
   }
-  return std::string(out.rbegin(), out.rend());
+  return std::string_view(out + kMaxFolded - n, n);
 }
 
 bool endsValue(char16_t c) {
@@ -59,7 +61,8 @@ bool endsValue(char16_t c) {
 }  // namespace
 
 SecretKey isSecretKey(std::u16string_view key) {
-  const std::string f = folded(key);
+  char buffer[kMaxFolded];
+  const std::string_view f = folded(key, buffer);
   for (std::string_view whole : kWholeKeys) {
     if (f == whole) return SecretKey::kWord;
   }

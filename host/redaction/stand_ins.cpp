@@ -81,15 +81,21 @@ std::u16string StandIns::next(Category category, std::u16string_view key) {
 
 void StandIns::record(Category category, std::u16string_view spelling,
                       const std::u16string& standIn) {
-  std::u16string key(1, static_cast<char16_t>(category));
-  key.append(spelling);
-  if (recorded_.insert(std::move(key)).second) {
+  Table& spellings = spellings_[static_cast<std::size_t>(category)];
+  if (spellings.emplace(std::u16string(spelling), standIn).second) {
     replacements_.push_back({category, std::u16string(spelling), standIn});
   }
 }
 
+const std::u16string* StandIns::cached(Category category, std::u16string_view spelling) const {
+  const Table& spellings = spellings_[static_cast<std::size_t>(category)];
+  const auto found = spellings.find(spelling);
+  return found == spellings.end() ? nullptr : &found->second;
+}
+
 const std::u16string& StandIns::lookUp(Category category, std::u16string key,
                                        std::u16string_view spelling) {
+  if (const std::u16string* known = cached(category, spelling)) return *known;
   Table& table = tables_[static_cast<std::size_t>(category)];
   auto found = table.find(key);
   if (found == table.end()) {

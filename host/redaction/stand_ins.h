@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "host/redaction/address_scan.h"
@@ -52,11 +51,21 @@ class StandIns {
   void reserveHost(std::u16string_view lower);
   void reserveDomain(std::u16string_view lower);
 
+  // The stand-in of a spelling already replaced, or nothing: the cheap way for a spelling
+  // met again, as most are, before its normal form is worked out.
+  const std::u16string* cached(Category category, std::u16string_view spelling) const;
+
   // Every replaced spelling, in the order first replaced.
   const std::vector<Replacement>& replacements() const { return replacements_; }
 
  private:
-  using Table = std::unordered_map<std::u16string, std::u16string>;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const {
+      return std::hash<std::u16string_view>{}(s);
+    }
+  };
+  using Table = std::unordered_map<std::u16string, std::u16string, Hash, std::equal_to<>>;
   const std::u16string& lookUp(Category category, std::u16string key,
                                std::u16string_view spelling);
   std::u16string next(Category category, std::u16string_view key);
@@ -65,7 +74,7 @@ class StandIns {
   Table tables_[8];
   std::uint32_t counts_[8] = {};
   std::uint32_t people_ = 0;  // users and e-mail addresses share one numbering
-  std::unordered_set<std::u16string> recorded_;
+  Table spellings_[8];  // every spelling replaced, to its stand-in
   std::vector<Replacement> replacements_;
 };
 

@@ -1,0 +1,116 @@
+// The redactor's throughput on 100 MiB of a machine's logs in the report's text form (UTF-16,
+// texts of about 1 MiB of UTF-8 each; bench/support/redaction_corpus.h), against the plain
+// copy of the same texts measured in the same run. The redacted pass copies each text and
+// redacts the copy, as qzreport does with its report; the scan alone runs on texts that hold
+// nothing to hide (the corpus's plain lines only), where the redactor copies nothing. A second
+// reference is the UTF-8 encoding of the same texts, which every format's renderer does.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/redaction_corpus.h"
+#include "host/redaction/redactor.h"
+
+namespace {
+
+constexpr std::size_t kCorpusBytes = std::size_t{100} << 20;
+constexpr std::size_t kTextBytes = std::size_t{1} << 20;
+
+const std::vector<platform::Text>& corpus() {
+  static const std::vector<platform::Text> texts = qzbench::corpusTexts(kCorpusBytes, kTextBytes);
+  return texts;
+}
+
+// The corpus's kernel and systemd lines only: nothing in them is the machine's or a secret
+// but the host name, which the machine given to the redactor here does not have.
+const std::vector<platform::Text>& plainCorpus() {
+  static const std::vector<platform::Text> texts = [] {
+    std::vector<platform::Text> out;
+    std::string utf8;
+    std::size_t total = 0;
+    for (unsigned n = 0; total < kCorpusBytes; ++n) {
+      if (n % 16 != 6 && n % 16 != 10 && n % 16 != 15) continue;
+      const std::string line = qzbench::corpusLine(n);
+      utf8 += line;
+      total += line.size();
+      if (utf8.size() >= kTextBytes || total >= kCorpusBytes) {
+        out.push_back(*platform::decodeUtf8Strict(utf8));
+        utf8.clear();
+      }
+    }
+    return out;
+  }();
+  return texts;
+}
+
+std::size_t unitBytes(const std::vector<platform::Text>& texts) {
+  std::size_t bytes = 0;
+  for (const platform::Text& text : texts) bytes += text.size() * sizeof(char16_t);
+  return bytes;
+}
+
+void BM_CopyTexts(benchmark::State& state) {
+  const std::vector<platform::Text>& texts = state.range(0) ? plainCorpus() : corpus();
+  for (auto _ : state) {
+    for (const platform::Text& text : texts) {
+      platform::Text copy = text;
+      benchmark::DoNotOptimize(copy.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(texts)));
+}
+
+// A second reference: the UTF-8 every renderer makes of every text, the least any output costs.
+void BM_EncodeTexts(benchmark::State& state) {
+  const std::vector<platform::Text>& texts = corpus();
+  for (auto _ : state) {
+    for (const platform::Text& text : texts) {
+      std::string utf8 = platform::encodeUtf8Lossy(text);
+      benchmark::DoNotOptimize(utf8.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(texts)));
+}
+
+void BM_CopyAndRedactTexts(benchmark::State& state) {
+  const std::vector<platform::Text>& texts = corpus();
+  std::size_t replaced = 0;
+  for (auto _ : state) {
+    redact::Redactor redactor(qzbench::kestrelMachine());
+    for (const platform::Text& text : texts) {
+      platform::Text copy = text;
+      redactor.redact(copy);
+      benchmark::DoNotOptimize(copy.data());
+      benchmark::ClobberMemory();
+    }
+    replaced = redactor.replacements().size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(texts)));
+  state.counters["distinct_originals"] = static_cast<double>(replaced);
+}
+
+void BM_ScanPlainTexts(benchmark::State& state) {
+  const std::vector<platform::Text>& texts = plainCorpus();
+  const platform::MachineIdentity machine{"", {}, {{"mhoffmann", "/home/mhoffmann"}}};
+  for (auto _ : state) {
+    redact::Redactor redactor(machine);
+    for (const platform::Text& text : texts) {
+      platform::Text& unchanged = const_cast<platform::Text&>(text);
+      if (redactor.redact(unchanged)) state.SkipWithError("a plain text was changed");
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(texts)));
+}
+
+BENCHMARK(BM_CopyTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndRedactTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPlainTexts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

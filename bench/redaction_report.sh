@@ -1,0 +1,64 @@
+#!/bin/bash
+# Whole qzreport runs with --redact against the same runs without, on a large report: 1,000
+# panic reports of 64 KiB of log lines with addresses, names, mail addresses and secrets in
+# them (about two thousand distinct addresses, some hundreds of distinct tokens; a fixture
+# tree read through the tests' fixture module, as bench/report_output.sh does), in the text
+# and the JSON format. Each figure is the median wall time of 5 runs,
+# output discarded; the ratio is redacted / plain.
+#
+#   bench/redaction_report.sh [BUILD_DIR]
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+qzreport=$build/bin/qzreport
+module=$build/bin/qztest_fixture_root_module.so
+count=${QZ_BENCH_REPORTS:-1000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+reports=$work/root/Library/Logs/DiagnosticReports
+mkdir -p "$reports"
+python3 - "$reports" "$count" <<'PY'
+import sys
+folder, count = sys.argv[1], int(sys.argv[2])
+def line(n):
+    a, b, pid = n % 31, (n // 7) % 37, 1000 + n % 30000
+    return [
+        f"Dec 23 08:01:12 kestrel sshd[{pid}]: Accepted publickey for mhoffmann from 10.20.{a}.{b} port {40000 + n % 20000} ssh2\n",
+        f"Dec 23 08:02:40 kestrel sshd[{pid}]: Failed password for invalid user admin from 2a01:4f8:c17:{a:x}::5 port 40022 ssh2\n",
+        f"Dec 23 08:04:00 kestrel postfix/smtp[{pid}]: to=<j.doe@mail.example.com>, relay=mx.lab.example.net[192.168.7.{a}]:25, status=sent\n",
+        f"85.214.{a}.{b} - - [23/Dec/2026:08:05:11 +0000] \"GET /static/app.{n % 97}.js HTTP/1.1\" 200 51234 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n",
+        f"Dec 23 08:06:30 kestrel kernel: [{n % 90000}.{n % 999999:06d}] e1000e 0000:00:1f.6 eth0: NIC Link is Up 1000 Mbps Full Duplex\n",
+        f"Dec 23 08:07:00 kestrel dhcpd[700]: DHCPACK on 192.168.7.{a} to 3c:22:fb:01:02:{b % 256:02x} (printer3) via eth0\n",
+        f"Dec 23 08:10:00 kestrel systemd[1]: Started session-{n % 500}.scope - Session {n % 500} of User root.\n",
+        f"Dec 23 08:08:00 kestrel app[4410]: connecting to postgres://billing:S3cretPassw0rd@nas01.lab.example.net:5432/billing token=ab{n % 500:05d}\n",
+    ][n % 8]
+for r in range(count):
+    text, n = [], r * 1000
+    size = 0
+    while size < 65536:
+        l = line(n); text.append(l); size += len(l); n += 1
+    open(f"{folder}/panic-{r:05d}.panic", "w").write("".join(text)[:65536])
+PY
+export QZTEST_ROOT=$work/root
+
+median_ms() {  # median wall time in ms of 5 runs of a command, output discarded
+  python3 - "$@" <<'PY'
+import subprocess, sys, time
+times = []
+for _ in range(5):
+    start = time.perf_counter()
+    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    times.append((time.perf_counter() - start) * 1000)
+print(f"{sorted(times)[2]:.0f}")
+PY
+}
+
+size=$("$qzreport" --plugin "$module" --format json 2>/dev/null | wc -c)
+echo "report: $count panic reports, $size bytes as JSON; load $(cut -d' ' -f1 /proc/loadavg)"
+for format in text json; do
+  plain=$(median_ms "$qzreport" --plugin "$module" --format "$format")
+  redacted=$(median_ms "$qzreport" --plugin "$module" --format "$format" --redact)
+  ratio=$(awk -v a="$redacted" -v b="$plain" 'BEGIN { printf "%.2f", a / b }')
+  echo "$format: plain ${plain} ms, --redact ${redacted} ms, ${ratio} x"
+done
