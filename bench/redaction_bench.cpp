@@ -12,6 +12,7 @@
 
 #include "bench/support/redaction_corpus.h"
 #include "host/redaction/redactor.h"
+#include "host/redaction/report_redaction.h"
 
 namespace {
 
@@ -93,6 +94,26 @@ void BM_CopyAndRedactTexts(benchmark::State& state) {
   state.counters["distinct_originals"] = static_cast<double>(replaced);
 }
 
+// The same as a report qzreport redacts: the texts as items of a report dictionary, copied
+// and redacted as a whole, its texts scanned on up to four threads.
+void BM_CopyAndRedactReport(benchmark::State& state) {
+  qz::List items;
+  for (const platform::Text& text : corpus()) {
+    qz::Dictionary item;
+    item.set(u"contents", text);
+    items.push_back(std::move(item));
+  }
+  qz::Dictionary report;
+  report.set(u"_items", std::move(items));
+  for (auto _ : state) {
+    qz::Dictionary copy = report;
+    redact::Redactor redactor(qzbench::kestrelMachine());
+    redact::redactDictionary(copy, redactor);
+    benchmark::DoNotOptimize(copy.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(corpus())));
+}
+
 void BM_ScanPlainTexts(benchmark::State& state) {
   const std::vector<platform::Text>& texts = plainCorpus();
   const platform::MachineIdentity machine{"", {}, {{"mhoffmann", "/home/mhoffmann"}}};
@@ -109,6 +130,7 @@ void BM_ScanPlainTexts(benchmark::State& state) {
 BENCHMARK(BM_CopyTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndRedactTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndRedactReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanPlainTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

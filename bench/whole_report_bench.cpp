@@ -39,6 +39,7 @@
 #include "collectors/diagnostic_messages.h"
 #include "collectors/file_tail.h"
 #include "collectors/system_log.h"
+#include "host/redaction/report_redaction.h"
 #include "platform/mobrey/mobrey_testing.h"
 #include "platform/system/system.h"
 #include "platform/text/utf8.h"
@@ -271,6 +272,22 @@ void BM_WholeReport(benchmark::State& state) {
   state.counters["rss_x"] = static_cast<double>(resident) / budget;
 }
 
+// The update and the redaction qzreport --redact adds to it: a copy of the report with every
+// text redacted, on a machine whose host name is the fixture lines' "host".
+void BM_WholeReportRedacted(benchmark::State& state) {
+  const int runs = static_cast<int>(state.range(0));
+  const platform::System& system = runs == 1 ? *machine().system : *machine().retrySystem;
+  const platform::MachineIdentity identity{"host", {"lab.example.net"}, {{"bench", qzbench::kBenchHome}}};
+  measure(state, "report+redact/" + std::to_string(runs), [&] {
+    qz::PropertyValue host = hostObject();
+    logs::QZLogsReporter reporter(system);
+    qz::Dictionary redacted = *reporter.updateDictionary(host);
+    redact::Redactor redactor(identity);
+    redact::redactDictionary(redacted, redactor);
+    benchmark::DoNotOptimize(redacted.size());
+  });
+}
+
 void BM_Floor(benchmark::State& state) {
   const int runs = static_cast<int>(state.range(0));
   machine();
@@ -402,6 +419,7 @@ void part(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(BM_WholeReport)->Apply(wholeRuns);
+BENCHMARK(BM_WholeReportRedacted)->Apply(wholeRuns);
 BENCHMARK(BM_Floor)->Apply(wholeRuns);
 BENCHMARK(BM_FloorAndTextMemory)->Apply(wholeRuns);
 BENCHMARK(BM_PartFiles)->Apply(part);
@@ -424,6 +442,8 @@ double median(std::vector<double> values) {
 // Each measured thing against its floor, from the medians of the repetitions.
 void printRatios() {
   const std::pair<const char*, const char*> kPairs[] = {
+      {"report+redact/1", "report/1"},
+      {"report+redact/2", "report/2"},
       {"report/1", "floor/1"},
       {"report/2", "floor/2"},
       {"report/1", "floor+text/1"},
@@ -440,7 +460,7 @@ void printRatios() {
     if (a == timings().end() || b == timings().end()) continue;
     const double top = median(a->second);
     const double bottom = median(b->second);
-    std::fprintf(stderr, "%-14s %8.2f ms, %-18s %8.2f ms: %.2f times\n", measured, top * 1e3, floor,
+    std::fprintf(stderr, "%-16s %8.2f ms, %-18s %8.2f ms: %.2f times\n", measured, top * 1e3, floor,
                  bottom * 1e3, top / bottom);
   }
 }

@@ -8,11 +8,33 @@
 
 namespace redact {
 
+namespace unit_class {
+inline constexpr unsigned char kDigit = 1, kAlpha = 2, kHex = 4, kSeparator = 8;
+
+// One byte of class bits per ASCII code unit, so that a scan's test of a unit is one load.
+inline constexpr auto kTable = [] {
+  struct Table {
+    unsigned char bits[128] = {};
+  } table;
+  for (int c = '0'; c <= '9'; ++c) table.bits[c] = kDigit | kHex;
+  for (int c = 'a'; c <= 'z'; ++c) table.bits[c] = table.bits[c - 32] = kAlpha;
+  for (int c = 'a'; c <= 'f'; ++c) table.bits[c] = table.bits[c - 32] = kAlpha | kHex;
+  table.bits['.'] = table.bits['-'] = table.bits['_'] = kSeparator;
+  return table;
+}();
+
+inline bool has(char16_t c, unsigned char bits) { return c < 128 && (kTable.bits[c] & bits) != 0; }
+}  // namespace unit_class
+
 inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-inline bool isAlpha(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
-inline bool isAlnum(char16_t c) { return isDigit(c) || isAlpha(c); }
-inline bool isHexDigit(char16_t c) {
-  return isDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f');
+inline bool isAlpha(char16_t c) { return unit_class::has(c, unit_class::kAlpha); }
+inline bool isAlnum(char16_t c) {
+  return unit_class::has(c, unit_class::kAlpha | unit_class::kDigit);
+}
+inline bool isHexDigit(char16_t c) { return unit_class::has(c, unit_class::kHex); }
+// A unit of a word: a letter, a digit, '.', '-' or '_'.
+inline bool isWordUnit(char16_t c) {
+  return unit_class::has(c, unit_class::kAlpha | unit_class::kDigit | unit_class::kSeparator);
 }
 inline int hexValue(char16_t c) { return isDigit(c) ? c - u'0' : (c | 0x20) - u'a' + 10; }
 inline char16_t lowerAscii(char16_t c) {

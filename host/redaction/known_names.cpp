@@ -66,6 +66,9 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity) {
     }
   }
   domains_ = domainsInOrder_;
+  for (const std::u16string& domain : domains_) {
+    domainEndings_[domain.back() >> 6 & 1] |= std::uint64_t{1} << (domain.back() & 63);
+  }
   std::stable_sort(domains_.begin(), domains_.end(),
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
@@ -79,8 +82,18 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity) {
   }
 }
 
+void KnownNames::notePrefix(std::u16string_view lower) {
+  const char16_t a = lower[0];
+  if (lower.size() == 1 || isSeparator(lower[1])) {
+    single_[a >> 6 & 1] |= std::uint64_t{1} << (a & 63);
+  } else {
+    pairs_[a & 127][lower[1] >> 6 & 1] |= std::uint64_t{1} << (lower[1] & 63);
+  }
+}
+
 void KnownNames::add(std::string_view name, NameKind kind, std::u16string key) {
   std::u16string lower = lowerOf(name);
+  notePrefix(lower);
   const KnownName known{kind, std::move(key)};
   if (std::any_of(lower.begin(), lower.end(), isSeparator)) {
     for (const auto& [existing, unused] : compound_) {

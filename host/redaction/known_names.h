@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/redaction/ascii_class.h"
 #include "platform/system/machine_identity.h"
 
 namespace redact {
@@ -27,6 +28,19 @@ class KnownNames {
 
   const std::u16string& hostName() const { return hostName_; }      // empty when unknown
   bool empty() const { return domains_.empty() && words_.empty() && compound_.empty(); }
+
+  // Cheap tests that rule out nearly every word: whether a name (or a part of a compound
+  // name) starts with these two units, and whether a domain ends with this one.
+  bool mayStartName(char16_t first, char16_t second) const {
+    const char16_t a = lowerAscii(first), b = lowerAscii(second);
+    if (a >= 128) return false;
+    if (single_[a >> 6] >> (a & 63) & 1) return true;
+    return b < 128 && (pairs_[a][b >> 6] >> (b & 63) & 1);
+  }
+  bool mayEndDomain(char16_t last) const {
+    const char16_t c = lowerAscii(last);
+    return c < 128 && (domainEndings_[c >> 6] >> (c & 63) & 1);
+  }
   const std::vector<std::u16string>& domains() const { return domains_; }  // longest first
   const std::vector<std::u16string>& domainsInOrder() const { return domainsInOrder_; }
 
@@ -50,6 +64,10 @@ class KnownNames {
   std::vector<std::pair<std::u16string, KnownName>> compound_;
   std::uint64_t lengths_ = 0;   // bit n: some name has n code units (n < 64)
   std::uint64_t initials_[2] = {};  // bit c: some name starts with ASCII c
+  std::uint64_t single_[2] = {};    // bit c: some name is the one unit c
+  std::uint64_t pairs_[128][2] = {};  // [a] bit b: some name starts with a, b
+  std::uint64_t domainEndings_[2] = {};  // bit c: some domain ends with c
+  void notePrefix(std::u16string_view lower);
 };
 
 // ASCII lower case of ASCII text; other code units as they are.

@@ -14,7 +14,6 @@
 namespace redact {
 namespace {
 
-bool isWordUnit(char16_t c) { return isAlnum(c) || c == u'.' || c == u'-' || c == u'_'; }
 bool isSeparator(char16_t c) { return c == u'.' || c == u'-' || c == u'_'; }
 bool isLocalPartUnit(char16_t c) { return isWordUnit(c) || c == u'+' || c == u'%'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -78,29 +77,24 @@ bool isAnonymousIpv6(const Ipv6Bytes& bytes) {
 
 }  // namespace
 
-// The state of one text's scan: the text, and the output built only once something is
-// replaced (everything before `copied_` is in it).
+// The state of one text's scan: the text and what was found in it so far. A scan only
+// reads the known names, so scans of different texts may run at once; the stand-ins are
+// given afterwards, in the texts' order (Redactor::apply).
 class Redactor::Scan {
  public:
-  Scan(std::u16string_view in, const KnownNames& names, StandIns& standIns)
-      : in_(in), names_(names), standIns_(standIns) {}
+  Scan(std::u16string_view in, const KnownNames& names, std::vector<Finding>& found)
+      : in_(in), names_(names), found_(found) {}
 
-  bool run();
-  std::u16string take() {
-    out_.append(in_.substr(copied_));
-    return std::move(out_);
-  }
+  void run();
 
  private:
   char16_t at(std::size_t i) const { return unitAt(in_, i); }
   std::u16string_view span(std::size_t begin, std::size_t end) const {
     return in_.substr(begin, end - begin);
   }
-  void replace(std::size_t begin, std::size_t end, std::u16string_view standIn) {
-    out_.append(in_.substr(copied_, begin - copied_));
-    out_.append(standIn);
-    copied_ = end;
-    changed_ = true;
+  void found(Category category, std::size_t begin, std::size_t end,
+             const std::u16string* key = nullptr) {
+    found_.push_back({begin, end, category, key, spellingHash(span(begin, end))});
   }
 
   std::size_t addressLength(std::size_t i, char16_t previous) const;
@@ -110,7 +104,15 @@ class Redactor::Scan {
     bool dots = false;    // holds a '.'
     bool dashes = false;  // holds a '-' or '_'
     bool mayStartAddress = false;
+    bool mayHoldName = false;  // a part of it starts as a known name does
   };
+  // Whether '=' or ':' follows the word, after a closing quote and blanks: a setting's form.
+  bool separatorFollows(std::size_t end) const {
+    std::size_t q = end;
+    if (at(q) == u'"' || at(q) == u'\'') ++q;
+    while (isBlank(at(q))) ++q;
+    return at(q) == u'=' || at(q) == u':';
+  }
   Word wordAt(std::size_t i) const;
   std::size_t word(std::size_t i, const Word& w);
 
@@ -124,14 +126,11 @@ class Redactor::Scan {
 
   std::u16string_view in_;
   const KnownNames& names_;
-  StandIns& standIns_;
-  std::u16string out_;
-  std::size_t copied_ = 0;
-  bool changed_ = false;
+  std::vector<Finding>& found_;
   std::size_t noEmailBefore_ = 0;  // no e-mail address starts before here
 };
 
-bool Redactor::Scan::run() {
+void Redactor::Scan::run() {
   const std::size_t n = in_.size();
   std::size_t i = 0;
   while (i < n) {
@@ -159,7 +158,6 @@ bool Redactor::Scan::run() {
     }
     i = word(i, w);
   }
-  return changed_;
 }
 
 std::size_t Redactor::Scan::addressLength(std::size_t i, char16_t previous) const {
@@ -185,28 +183,19 @@ std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
   if (previous != u':' && previous != u'.' && (isHexDigit(c) || c == u':')) {
     std::size_t groups = 0;
     if (const std::size_t n = isHexDigit(c) ? macAt(rest, groups) : 0) {
-      const std::u16string_view spelling = rest.substr(0, n);
-      if (const std::u16string* known = standIns_.cached(Category::kMac, spelling)) {
-        replace(i, i + n, *known);
-        return i + n;
-      }
-      std::u16string digits;
-      for (char16_t d : spelling) {
-        if (isHexDigit(d)) digits.push_back(lowerAscii(d));
-      }
-      replace(i, i + n, standIns_.mac(digits, spelling));
+      found(Category::kMac, i, i + n);
       return i + n;
     }
     Ipv6Bytes bytes{};
     if (const std::size_t n = ipv6At(rest, bytes)) {
-      if (!isAnonymousIpv6(bytes)) replace(i, i + n, standIns_.ipv6(bytes, rest.substr(0, n)));
+      if (!isAnonymousIpv6(bytes)) found(Category::kIpv6, i, i + n);
       return i + n;
     }
   }
   std::uint32_t value = 0;
   if (isDigit(c) && previous != u'.') {
     if (const std::size_t n = ipv4At(rest, value)) {
-      if (!isAnonymousIpv4(value)) replace(i, i + n, standIns_.ipv4(value, rest.substr(0, n)));
+      if (!isAnonymousIpv4(value)) found(Category::kIpv4, i, i + n);
       return i + n;
     }
   }
@@ -219,15 +208,18 @@ std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
 // (nearly all of a log's) cost one look at each of their code units.
 Redactor::Scan::Word Redactor::Scan::wordAt(std::size_t i) const {
   Word w;
-  std::size_t j = i;
+  w.mayHoldName = names_.mayStartName(in_[i], at(i + 1));
+  std::size_t j = i + 1;
   for (; j < in_.size() && isWordUnit(in_[j]); ++j) {
     const char16_t c = in_[j];
+    if (!isSeparator(c)) continue;
     if (c == u'.') {
       w.dots = true;
-    } else if (c == u'-' || c == u'_') {
+    } else {
       w.dashes = true;
       if (isHexDigit(at(j + 1)) && addressLength(j + 1, c) > 0) break;
     }
+    w.mayHoldName = w.mayHoldName || names_.mayStartName(at(j + 1), at(j + 2));
   }
   w.end = j;
   const char16_t first = in_[i];
@@ -243,15 +235,12 @@ std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
   std::size_t after = j;
   if ((next == u'@' || next == u'+' || next == u'%') && email(i, j, after)) return after;
   if (next == u':' && at(j + 1) == u'/' && at(j + 2) == u'/') return urlCredentials(j + 3);
-  if ((next == u'=' || next == u':' || next == u'"' || next == u'\'' || isBlank(next)) &&
-      setting(i, j, after)) {
-    return after;
-  }
+  if (separatorFollows(j) && setting(i, j, after)) return after;
   if (j - i == 6 && isBlank(next) && bearer(i, j, after)) return after;
-  if (names_.empty()) return j;
   std::size_t end = j;  // a sentence's full stop or a trailing dash is not part of a name
   while (end > i && (in_[end - 1] == u'.' || in_[end - 1] == u'-')) --end;
-  if (!domainName(i, end, w.dots)) names(i, end);
+  if (end > i && names_.mayEndDomain(in_[end - 1]) && domainName(i, end, w.dots)) return j;
+  if (w.mayHoldName) names(i, end);
   return j;
 }
 
@@ -266,9 +255,7 @@ bool Redactor::Scan::email(std::size_t i, std::size_t end, std::size_t& next) {
     return false;
   }
   const std::size_t stop = k + 1 + domain;
-  const std::u16string_view spelling = span(i, stop);
-  const std::u16string* known = standIns_.cached(Category::kEmail, spelling);
-  replace(i, stop, known ? *known : standIns_.email(lowerText(spelling), spelling));
+  found(Category::kEmail, i, stop);
   next = stop;
   return true;
 }
@@ -287,14 +274,8 @@ std::size_t Redactor::Scan::urlCredentials(std::size_t afterScheme) {
   const std::u16string_view userInfo = span(afterScheme, lastAt);
   const std::size_t colon = userInfo.find(u':');
   const std::size_t userEnd = colon == std::u16string_view::npos ? lastAt : afterScheme + colon;
-  if (userEnd > afterScheme) {
-    const std::u16string_view user = span(afterScheme, userEnd);
-    const std::u16string* known = standIns_.cached(Category::kUser, user);
-    replace(afterScheme, userEnd, known ? *known : standIns_.user(lowerText(user), user));
-  }
-  if (userEnd + 1 < lastAt) {
-    replace(userEnd + 1, lastAt, standIns_.secret(span(userEnd + 1, lastAt)));
-  }
+  if (userEnd > afterScheme) found(Category::kUser, afterScheme, userEnd);
+  if (userEnd + 1 < lastAt) found(Category::kSecret, userEnd + 1, lastAt);
   return lastAt;
 }
 
@@ -331,7 +312,7 @@ bool Redactor::Scan::setting(std::size_t i, std::size_t end, std::size_t& next) 
     valueEnd = v + wordValueLength(in_.substr(v));
   }
   if (valueEnd == v) return false;
-  replace(v, valueEnd, standIns_.secret(span(v, valueEnd)));
+  found(Category::kSecret, v, valueEnd);
   next = valueEnd;
   return true;
 }
@@ -343,7 +324,7 @@ bool Redactor::Scan::bearer(std::size_t i, std::size_t end, std::size_t& next) {
   while (isBlank(at(v))) ++v;
   const std::size_t valueEnd = v + wordValueLength(in_.substr(v));
   if (valueEnd == v) return false;
-  replace(v, valueEnd, standIns_.secret(span(v, valueEnd)));
+  found(Category::kSecret, v, valueEnd);
   next = valueEnd;
   return true;
 }
@@ -355,17 +336,15 @@ bool Redactor::Scan::domainName(std::size_t i, std::size_t end, bool dotted) {
   for (const std::u16string& domain : names_.domains()) {
     const std::size_t m = domain.size();
     if (name.size() == m && equalsLower(name, domain)) {
-      replace(i, end, standIns_.domain(domain, name));
+      found(Category::kDomain, i, end, &domain);
       return true;
     }
     if (dotted && name.size() > m + 1 && name[name.size() - m - 1] == u'.' &&
         equalsLower(name.substr(name.size() - m), domain)) {
       // Two replacements around the dot, so that each part is mapped on its own.
       const std::size_t hostEnd = end - m - 1;
-      const std::u16string_view host = span(i, hostEnd);
-      const std::u16string* known = standIns_.cached(Category::kHost, host);
-      replace(i, hostEnd, known ? *known : standIns_.host(lowerText(host), host));
-      replace(hostEnd + 1, end, standIns_.domain(domain, span(hostEnd + 1, end)));
+      found(Category::kHost, i, hostEnd);
+      found(Category::kDomain, hostEnd + 1, end, &domain);
       return true;
     }
   }
@@ -373,9 +352,7 @@ bool Redactor::Scan::domainName(std::size_t i, std::size_t end, bool dotted) {
 }
 
 void Redactor::Scan::knownName(std::size_t begin, std::size_t end, const KnownName& name) {
-  const std::u16string_view spelling = span(begin, end);
-  replace(begin, end, name.kind == NameKind::kHost ? standIns_.host(name.key, spelling)
-                                                   : standIns_.user(name.key, spelling));
+  found(name.kind == NameKind::kHost ? Category::kHost : Category::kUser, begin, end, &name.key);
 }
 
 // Known names as a whole word or as a part of one between separators: "alice",
@@ -411,10 +388,71 @@ Redactor::Redactor(const platform::MachineIdentity& identity) : names_(identity)
   for (const std::u16string& domain : names_.domainsInOrder()) standIns_.reserveDomain(domain);
 }
 
+const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view spelling) {
+  if (const std::u16string* known = standIns_.cached(f.category, HashedSpelling{spelling, f.hash})) {
+    return *known;
+  }
+  switch (f.category) {
+    case Category::kIpv4: {
+      std::uint32_t value = 0;
+      ipv4At(spelling, value);
+      return standIns_.ipv4(value, spelling);
+    }
+    case Category::kIpv6: {
+      Ipv6Bytes bytes{};
+      ipv6At(spelling, bytes);
+      return standIns_.ipv6(bytes, spelling);
+    }
+    case Category::kMac: {
+      std::u16string digits;
+      for (char16_t d : spelling) {
+        if (isHexDigit(d)) digits.push_back(lowerAscii(d));
+      }
+      return standIns_.mac(digits, spelling);
+    }
+    case Category::kEmail: return standIns_.email(lowerText(spelling), spelling);
+    case Category::kUser: return standIns_.user(f.key ? *f.key : lowerText(spelling), spelling);
+    case Category::kHost: return standIns_.host(f.key ? *f.key : lowerText(spelling), spelling);
+    case Category::kDomain: return standIns_.domain(f.key ? *f.key : lowerText(spelling), spelling);
+    case Category::kSecret: return standIns_.secret(spelling);
+  }
+  return standIns_.secret(spelling);
+}
+
+std::vector<Redactor::Finding> Redactor::scan(std::u16string_view text) const {
+  std::vector<Finding> found;
+  Scan(text, names_, found).run();
+  return found;
+}
+
+std::vector<const std::u16string*> Redactor::standInsFor(std::u16string_view text,
+                                                         const std::vector<Finding>& found) {
+  std::vector<const std::u16string*> standIns;
+  standIns.reserve(found.size());
+  for (const Finding& f : found) {
+    standIns.push_back(&standInFor(f, text.substr(f.begin, f.end - f.begin)));
+  }
+  return standIns;
+}
+
+std::u16string Redactor::replaced(std::u16string_view text, const std::vector<Finding>& found,
+                                  const std::vector<const std::u16string*>& standIns) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    out.append(text.substr(copied, found[i].begin - copied));
+    out.append(*standIns[i]);
+    copied = found[i].end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 bool Redactor::redact(std::u16string& text) {
-  Scan scan(text, names_, standIns_);
-  if (!scan.run()) return false;
-  text = scan.take();
+  const std::vector<Finding> found = scan(text);
+  if (found.empty()) return false;
+  text = replaced(text, found, standInsFor(text, found));
   return true;
 }
 

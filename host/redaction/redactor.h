@@ -33,8 +33,28 @@ class Redactor {
   // Every original replaced so far, with its stand-in, in the order first seen.
   const std::vector<Replacement>& replacements() const { return standIns_.replacements(); }
 
+  // The redaction of one text in two steps: what is to be replaced where, which reads only the
+  // machine's names and so may run for many texts at once, and then the replacing, which
+  // gives the stand-ins and so must run for the texts one after another in their order.
+  struct Finding {
+    std::size_t begin;
+    std::size_t end;
+    Category category;
+    const std::u16string* key;  // the known name or domain found, when it is one
+    std::size_t hash;           // of the text found
+  };
+  std::vector<Finding> scan(std::u16string_view text) const;
+  // The stand-in of each finding, in order: this is what numbers them, so it runs for the
+  // texts one after another. The stand-ins live as long as the redactor.
+  std::vector<const std::u16string*> standInsFor(std::u16string_view text,
+                                                 const std::vector<Finding>& found);
+  // The text with the stand-ins in the places found; may run for many texts at once.
+  static std::u16string replaced(std::u16string_view text, const std::vector<Finding>& found,
+                                 const std::vector<const std::u16string*>& standIns);
+
  private:
   class Scan;
+  const std::u16string& standInFor(const Finding& finding, std::u16string_view spelling);
 
   KnownNames names_;
   StandIns standIns_;

@@ -61,6 +61,19 @@ bool endsValue(char16_t c) {
 }  // namespace
 
 SecretKey isSecretKey(std::u16string_view key) {
+  // Every key of the tables ends with one of these letters: most words are out at once.
+  std::size_t last = key.size();
+  while (last > 0 && (key[last - 1] == u'_' || key[last - 1] == u'-' || key[last - 1] == u'.')) {
+    --last;
+  }
+  if (last == 0) return SecretKey::kNone;
+  switch (lowerAscii(key[last - 1])) {
+    case u'd': case u'e': case u't': case u'n': case u'y': case u'l': case u's': case u'w':
+    case u'h':
+      break;
+    default:
+      return SecretKey::kNone;
+  }
   char buffer[kMaxFolded];
   const std::string_view f = folded(key, buffer);
   for (std::string_view whole : kWholeKeys) {

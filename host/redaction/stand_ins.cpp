@@ -93,6 +93,12 @@ const std::u16string* StandIns::cached(Category category, std::u16string_view sp
   return found == spellings.end() ? nullptr : &found->second;
 }
 
+const std::u16string* StandIns::cached(Category category, const HashedSpelling& spelling) const {
+  const Table& spellings = spellings_[static_cast<std::size_t>(category)];
+  const auto found = spellings.find(spelling);
+  return found == spellings.end() ? nullptr : &found->second;
+}
+
 const std::u16string& StandIns::lookUp(Category category, std::u16string key,
                                        std::u16string_view spelling) {
   if (const std::u16string* known = cached(category, spelling)) return *known;

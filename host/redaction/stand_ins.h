@@ -20,6 +20,15 @@ namespace redact {
 
 enum class Category { kIpv4, kIpv6, kMac, kEmail, kUser, kHost, kDomain, kSecret };
 
+// A spelling with its hash worked out beforehand, so that a scan on another thread does that
+// part of the look-up.
+struct HashedSpelling {
+  std::u16string_view text;
+  std::size_t hash;
+};
+inline std::size_t spellingHash(std::u16string_view s) { return std::hash<std::u16string_view>{}(s); }
+inline bool operator==(const std::u16string& a, const HashedSpelling& b) { return a == b.text; }
+
 // The category's name in the mapping file.
 std::string_view categoryName(Category category);
 
@@ -54,6 +63,7 @@ class StandIns {
   // The stand-in of a spelling already replaced, or nothing: the cheap way for a spelling
   // met again, as most are, before its normal form is worked out.
   const std::u16string* cached(Category category, std::u16string_view spelling) const;
+  const std::u16string* cached(Category category, const HashedSpelling& spelling) const;
 
   // Every replaced spelling, in the order first replaced.
   const std::vector<Replacement>& replacements() const { return replacements_; }
@@ -61,9 +71,8 @@ class StandIns {
  private:
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const {
-      return std::hash<std::u16string_view>{}(s);
-    }
+    std::size_t operator()(std::u16string_view s) const { return spellingHash(s); }
+    std::size_t operator()(const HashedSpelling& s) const { return s.hash; }
   };
   using Table = std::unordered_map<std::u16string, std::u16string, Hash, std::equal_to<>>;
   const std::u16string& lookUp(Category category, std::u16string key,

@@ -184,4 +184,38 @@ TEST(ReportRedactionTest, TheMappingReadBackRestoresTheReport) {
   }
 }
 
+// Large enough that its texts are scanned on several threads: the result must be the one a
+// single redactor gives text after text, stand-ins numbered in the same order.
+TEST(ReportRedactionTest, ALargeReportRedactsAsTextAfterTextWould) {
+  List items;
+  std::vector<Text> contents;
+  for (int i = 0; i < 64; ++i) {
+    Text text;
+    for (int line = 0; text.size() < 40000; ++line) {
+      text += textFromAscii(kLines[(i + line) % std::size(kLines)]);
+      text += u" from 10." + textFromAscii(std::to_string(i)) + u".0." +
+              textFromAscii(std::to_string(line % 200)) + u"\n";
+    }
+    contents.push_back(text);
+    items.push_back(item("log", "/var/log/syslog", text));
+  }
+  Dictionary report;
+  report.set(u"_items", std::move(items));
+
+  redact::Redactor whole(seededMachine());
+  redact::redactDictionary(report, whole);
+
+  redact::Redactor oneByOne(seededMachine());
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE(i);
+    Text name = u"log", source = u"kestrel.lab.example.net", path = u"/var/log/syslog";
+    oneByOne.redact(name);
+    oneByOne.redact(source);
+    oneByOne.redact(path);
+    oneByOne.redact(contents[i]);
+    EXPECT_EQ(contentsOf(report, i), contents[i]);
+  }
+  EXPECT_EQ(whole.replacements(), oneByOne.replacements());
+}
+
 }  // namespace
