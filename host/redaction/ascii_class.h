@@ -19,7 +19,7 @@ inline constexpr auto kTable = [] {
   for (int c = '0'; c <= '9'; ++c) table.bits[c] = kDigit | kHex;
   for (int c = 'a'; c <= 'z'; ++c) table.bits[c] = table.bits[c - 32] = kAlpha;
   for (int c = 'a'; c <= 'f'; ++c) table.bits[c] = table.bits[c - 32] = kAlpha | kHex;
-  table.bits['.'] = table.bits['-'] = table.bits['_'] = kSeparator;
+  for (const int c : {'.', '-', '_'}) table.bits[c] = kSeparator;
   return table;
 }();
 
