@@ -1,7 +1,7 @@
 #!/bin/bash
 # Peak resident memory of whole qzreport runs that write a large report: 10,000 panic
-# reports of 64 KiB each (a fixture tree read through the tests' fixture module), in the text
-# and the JSON format, to standard output and through --output. The reference is the same
+# reports of 64 KiB each (a fixture tree read through the tests' fixture module), in the text,
+# JSON and HTML formats, to standard output and through --output. The reference is the same
 # update with no rendering at all (bench/report_update_only.cpp): the report's own size in
 # memory plus the process. Each figure is /usr/bin/time -v's "Maximum resident set size".
 #
@@ -35,7 +35,7 @@ seconds() { awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$work/time"; }
 
 reference=$(peak "$build/bin/report_update_only" "$module")
 echo "reference (update only): ${reference} KiB, $(seconds)"
-for format in text json; do
+for format in text json html; do
   for target in stdout file; do
     if [[ $target == stdout ]]; then
       kib=$(peak "$qzreport" --plugin "$module" --format "$format")

@@ -27,6 +27,12 @@ constexpr std::size_t kSliceUnits = 8 * 1024;
 
 std::string itemId(std::size_t index) { return "item-" + std::to_string(index + 1); }
 
+void spillWhenFull(std::string& html, OutputStream& out) {
+  if (html.size() < kSpillBytes) return;
+  out.write(html);
+  html.clear();
+}
+
 void writeHead(OutputStream& out) {
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -74,6 +80,7 @@ void writeSummary(const std::vector<SummaryRow>& rows, OutputStream& out) {
     html += "</td><td>";
     if (row.lastModified) html += readableDateText(*row.lastModified).value_or("(invalid date)");
     html += row.cut ? "</td><td>cut</td></tr>\n" : "</td><td></td></tr>\n";
+    spillWhenFull(html, out);
   }
   html += "</tbody>\n</table>\n";
   out.write(html);
@@ -97,12 +104,6 @@ void writeFields(const Dictionary& item, std::string& html) {
 // One <p> per line, numbered through its data-n attribute (shown by the style sheet, so
 // the numbers are neither selected nor searched with the text). The truncation marker at
 // the start of a cut text gets a span of its own.
-void spillWhenFull(std::string& html, OutputStream& out) {
-  if (html.size() < kSpillBytes) return;
-  out.write(html);
-  html.clear();
-}
-
 // A slice never ends between the two halves of a surrogate pair.
 void appendLine(std::string& html, std::u16string_view line, OutputStream& out) {
   while (!line.empty()) {
@@ -209,19 +210,19 @@ Text shownText(const Text& text) {
       .value_or(Text());
 }
 
+// {"items":[{"title":...,"source":...},...]}, written an item at a time.
 void writeData(const std::vector<SummaryRow>& rows, OutputStream& out) {
-  List items;
-  for (const SummaryRow& row : rows) {
+  std::string json = "<script type=\"application/json\" id=\"qz-data\">{\"items\":[";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     Dictionary item;
-    item.set(u"title", shownText(row.title));
-    item.set(u"source", shownText(row.source));
-    items.emplace_back(std::move(item));
+    item.set(u"title", shownText(rows[i].title));
+    item.set(u"source", shownText(rows[i].source));
+    if (i > 0) json += ',';
+    json += inertJson(jsonText(item, JsonLayout::kCompact));
+    spillWhenFull(json, out);
   }
-  Dictionary data;
-  data.set(u"items", std::move(items));
-  out.write("<script type=\"application/json\" id=\"qz-data\">");
-  out.write(inertJson(jsonText(data, JsonLayout::kCompact)));
-  out.write("</script>\n");
+  json += "]}</script>\n";
+  out.write(json);
 }
 
 }  // namespace
