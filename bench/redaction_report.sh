@@ -1,5 +1,8 @@
 #!/bin/bash
-# Whole qzreport runs with --redact against the same runs without, on a large report: 1,000
+# Whole qzreport runs with --redact against the same runs without, on two machines. First the
+# whole-report benchmark's large machine (bench/support/report_fixture.h: every log file of
+# the catalogue at 1 GiB, a store of a million messages, the commands), whose report is
+# bounded by the catalogue's limits. Then a very large report: 1,000
 # panic reports of 64 KiB of log lines with addresses, names, mail addresses and secrets in
 # them (about two thousand distinct addresses, some hundreds of distinct tokens; a fixture
 # tree read through the tests' fixture module, as bench/report_output.sh does), in the text
@@ -40,8 +43,6 @@ for r in range(count):
         l = line(n); text.append(l); size += len(l); n += 1
     open(f"{folder}/panic-{r:05d}.panic", "w").write("".join(text)[:65536])
 PY
-export QZTEST_ROOT=$work/root
-
 median_ms() {  # median wall time in ms of 5 runs of a command, output discarded
   python3 - "$@" <<'PY'
 import subprocess, sys, time
@@ -54,11 +55,23 @@ print(f"{sorted(times)[2]:.0f}")
 PY
 }
 
-size=$("$qzreport" --plugin "$module" --format json 2>/dev/null | wc -c)
-echo "report: $count panic reports, $size bytes as JSON; load $(cut -d' ' -f1 /proc/loadavg)"
-for format in text json; do
-  plain=$(median_ms "$qzreport" --plugin "$module" --format "$format")
-  redacted=$(median_ms "$qzreport" --plugin "$module" --format "$format" --redact)
-  ratio=$(awk -v a="$redacted" -v b="$plain" 'BEGIN { printf "%.2f", a / b }')
-  echo "$format: plain ${plain} ms, --redact ${redacted} ms, ${ratio} x"
-done
+compare() {  # compare NAME: both formats, plain and redacted, on $QZTEST_ROOT
+  local size plain redacted ratio
+  size=$("$qzreport" --plugin "$module" --format json 2>/dev/null | wc -c)
+  echo "$1: $size bytes as JSON; load $(cut -d' ' -f1 /proc/loadavg)"
+  for format in text json; do
+    plain=$(median_ms "$qzreport" --plugin "$module" --format "$format")
+    redacted=$(median_ms "$qzreport" --plugin "$module" --format "$format" --redact)
+    ratio=$(awk -v a="$redacted" -v b="$plain" 'BEGIN { printf "%.2f", a / b }')
+    echo "  $format: plain ${plain} ms, --redact ${redacted} ms, ${ratio} x"
+  done
+}
+
+# The large machine, kept while its builder reads its standard input; closed, it removes it.
+coproc FIXTURE { "$build/bin/report_fixture_tree"; }
+read -r root <&"${FIXTURE[0]}"
+QZTEST_ROOT=$root compare "large machine"
+eval "exec ${FIXTURE[1]}>&-"
+wait "$FIXTURE_PID"
+
+QZTEST_ROOT=$work/root compare "$count panic reports of 64 KiB"

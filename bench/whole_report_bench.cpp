@@ -272,8 +272,8 @@ void BM_WholeReport(benchmark::State& state) {
   state.counters["rss_x"] = static_cast<double>(resident) / budget;
 }
 
-// The update and the redaction qzreport --redact adds to it: a copy of the report with every
-// text redacted, on a machine whose host name is the fixture lines' "host".
+// The update and the redaction qzreport --redact adds to it: every text of the report redacted
+// in place, as qzreport does, on a machine whose host name is the fixture lines' "host".
 void BM_WholeReportRedacted(benchmark::State& state) {
   const int runs = static_cast<int>(state.range(0));
   const platform::System& system = runs == 1 ? *machine().system : *machine().retrySystem;
@@ -281,10 +281,10 @@ void BM_WholeReportRedacted(benchmark::State& state) {
   measure(state, "report+redact/" + std::to_string(runs), [&] {
     qz::PropertyValue host = hostObject();
     logs::QZLogsReporter reporter(system);
-    qz::Dictionary redacted = *reporter.updateDictionary(host);
+    qz::Dictionary& report = *reporter.updateDictionary(host);
     redact::Redactor redactor(identity);
-    redact::redactDictionary(redacted, redactor);
-    benchmark::DoNotOptimize(redacted.size());
+    redact::redactDictionary(report, redactor);
+    benchmark::DoNotOptimize(report.size());
   });
 }
 

@@ -73,14 +73,14 @@ void renderReport(const ReportHeader& header, const Dictionary& report, ReportFo
   }
 }
 
-// The report and its header with this machine's names and secrets replaced, and the mapping
-// file written when one is asked for; a one-line reason when that file cannot be made.
-std::optional<std::string> redactReport(const Dictionary& report, const CommandLineOptions& options,
-                                        Dictionary& redacted, ReportHeader& header) {
+// Replaces this machine's names and secrets in the header and the report, in the order they
+// are read, and writes the mapping file when one is asked for; a one-line reason when that
+// file cannot be made. The report is the host's own object, so it is rewritten in place.
+std::optional<std::string> redactReport(Dictionary& report, const CommandLineOptions& options,
+                                        ReportHeader& header) {
   redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()));
-  redacted = report;
-  redact::redactDictionary(redacted, redactor);
   for (const HeaderField& field : kHeaderFields) redactor.redact(header.*field.text);
+  redact::redactDictionary(report, redactor);
   if (!options.redactMapPath) return std::nullopt;
   if (std::optional<std::string> error = platform::writeNewPrivateFile(
           *options.redactMapPath, redact::mappingText(redactor.replacements()))) {
@@ -116,7 +116,7 @@ int runWithOptions(const CommandLineOptions& options) {
   ReportHeader header = gatherReportHeader();
   std::unique_ptr<QZReporter> reporter;
   PropertyValue hostObject = newHostObject();
-  const Dictionary* report = nullptr;
+  Dictionary* report = nullptr;
   try {
     reporter.reset(plugin->factory()());
     if (!reporter) return fail("reporter module '" + *pluginPath + "' made no reporter");
@@ -128,12 +128,14 @@ int runWithOptions(const CommandLineOptions& options) {
     return fail("the reporter failed");
   }
 
-  Dictionary redacted;
   if (options.redact) {
-    if (std::optional<std::string> mapError = redactReport(*report, options, redacted, header)) {
-      return fail(*mapError);
+    try {
+      if (std::optional<std::string> mapError = redactReport(*report, options, header)) {
+        return fail(*mapError);
+      }
+    } catch (const std::exception& e) {
+      return fail(std::string("cannot redact the report: ") + e.what());
     }
-    report = &redacted;
   }
 
   const ReportWriter render = [&](OutputStream& out) {
