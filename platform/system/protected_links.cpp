@@ -1,7 +1,7 @@
-// Protected-links resolution: a path without links in one open that refuses them all;
-// otherwise a walk with openat, each component opened with O_PATH and O_NOFOLLOW, so a link is
-// met as itself, its owner and its target are read from that very descriptor, and its
-// target's components are walked in its place.
+// Protected-links resolution: a path without links in one open that refuses them all, and so
+// what is left of a path after each link; otherwise a walk with openat, each component opened with
+// O_PATH and O_NOFOLLOW, so a link is met as itself, its owner and its target are read from that
+// very descriptor, and its target's components are walked in its place.
 #include "platform/system/protected_links.h"
 
 #include <fcntl.h>
@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -51,30 +53,44 @@ std::optional<std::string> targetOf(int link, std::size_t sizeHint) {
   }
 }
 
-// Opens `path` with no link followed anywhere on it; -1 with errno ELOOP where one stands on
-// it, ENOSYS where the system has no such open.
-int openWithoutLinks(const std::string& path, int flags) {
+// Opens `path` (relative to `directory`, or absolute with no directory) with no link followed
+// anywhere on it; -1 with errno ELOOP where one stands on it, ENOSYS where the system has no
+// such open.
+int openWithoutLinks(int directory, const std::string& path, int flags) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
   how.resolve = RESOLVE_NO_SYMLINKS;
-  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  return static_cast<int>(
+      syscall(SYS_openat2, directory < 0 ? AT_FDCWD : directory, path.c_str(), &how, sizeof how));
 }
 
-// The path in one step when no link stands on it.
-std::optional<ResolvedPath> resolveWithoutLinks(const std::string& path) {
-  FileDescriptor fd(openWithoutLinks(path, O_PATH));
-  ResolvedPath resolved{FileDescriptor(), path, {}};
+// What `path` leads to from `directory` in one step, when no link stands on it; `directory`
+// is handed to the result only then.
+std::optional<ResolvedPath> resolveWithoutLinks(FileDescriptor& directory,
+                                                const std::string& path) {
+  FileDescriptor fd(openWithoutLinks(directory.get(), path, O_PATH));
+  struct stat info {};
   // O_PATH with O_NOFOLLOW opens a link that ends the path as itself.
-  if (fd.get() < 0 || fstat(fd.get(), &resolved.info) != 0 || S_ISLNK(resolved.info.st_mode)) {
-    return std::nullopt;
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
+  return ResolvedPath{std::move(directory), path, info};
+}
+
+// The components still to walk, in order, as one relative path.
+std::string joinedPending(const std::vector<std::string>& pending) {
+  std::string path;
+  for (auto component = pending.rbegin(); component != pending.rend(); ++component) {
+    if (!path.empty()) path += '/';
+    path += *component;
   }
-  return resolved;
+  return path;
 }
 
 }  // namespace
 
 int openResolved(const ResolvedPath& resolved, int flags) {
-  if (resolved.directory.get() < 0) return openWithoutLinks(resolved.name, flags);
+  const int fd = openWithoutLinks(resolved.directory.get(), resolved.name, flags);
+  // Without the one-step open the walk names one component, which O_NOFOLLOW guards alone.
+  if (fd >= 0 || errno != ENOSYS || resolved.directory.get() < 0) return fd;
   return openat(resolved.directory.get(), resolved.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
@@ -87,17 +103,25 @@ std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
     return std::nullopt;
   }
-  // Any failure of the one step (a link on the path, or no such open on this system) leaves
-  // the answer to the walk.
-  if (std::optional<ResolvedPath> direct = resolveWithoutLinks(path)) return direct;
-  const uid_t follower = geteuid();
+  // Any failure of a one-step open (a link on what is left of the path, or no such open on
+  // this system) leaves the answer to the walk, which tries the one step again after each
+  // link it has followed.
   FileDescriptor directory;
+  if (std::optional<ResolvedPath> direct = resolveWithoutLinks(directory, path)) return direct;
+  const uid_t follower = geteuid();
   struct stat directoryInfo {};
   if (!openRoot(directory, directoryInfo)) return std::nullopt;
   std::vector<std::string> pending;
   pushComponents(path, pending);
   int links = 0;
+  bool afterLink = false;
   while (!pending.empty()) {
+    if (std::exchange(afterLink, false)) {
+      if (std::optional<ResolvedPath> rest =
+              resolveWithoutLinks(directory, joinedPending(pending))) {
+        return rest;
+      }
+    }
     const std::string name = std::move(pending.back());
     pending.pop_back();
     if (name == ".") continue;
@@ -113,6 +137,7 @@ std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
       if (!target) return std::nullopt;
       pushComponents(*target, pending);
       if (target->front() == '/' && !openRoot(directory, directoryInfo)) return std::nullopt;
+      afterLink = true;
       continue;
     }
     if (pending.empty()) return ResolvedPath{std::move(directory), name, info};

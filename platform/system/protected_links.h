@@ -19,10 +19,10 @@ namespace platform {
 // another user could have put the link.
 bool mayFollowLink(const struct stat& directory, const struct stat& link, uid_t follower);
 
-// What a path leads to, and its attributes, never those of a link. Where a link stands on the
-// path, the directory that holds the object, open (without read rights), and its name there
-// ("." where the path ends at that directory); where none does, no directory and the path
-// itself, which is then opened again with every link refused.
+// What a path leads to, and its attributes, never those of a link: a directory reached on the
+// way, open (without read rights), or none for "/", and the rest of the path from there, in
+// which no link stands ("." where the path ends at that directory). The rest is opened again
+// with every link refused.
 struct ResolvedPath {
   FileDescriptor directory;
   std::string name;
