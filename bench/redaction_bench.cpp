@@ -3,7 +3,11 @@
 // copy of the same texts measured in the same run. The redacted pass copies each text and
 // redacts the copy, as qzreport does with its report; the scan alone runs on texts that hold
 // nothing to hide (the corpus's plain lines only), where the redactor copies nothing. A second
-// reference is the UTF-8 encoding of the same texts, which every format's renderer does.
+// reference is the UTF-8 encoding of the same texts, which every format's renderer does. Where
+// RE2 is installed, a third is RE2 finding a part of what the redactor finds (IPv4 and
+// hardware addresses, mail addresses and "key=value" secrets, as one alternation) in the same
+// texts as UTF-8: the least a redactor built on it would cost, before its names, its IPv6 and
+// its conversion from UTF-16.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +17,10 @@
 #include "bench/support/redaction_corpus.h"
 #include "host/redaction/redactor.h"
 #include "host/redaction/report_redaction.h"
+
+#if QZ_BENCH_WITH_RE2
+#include <re2/re2.h>
+#endif
 
 namespace {
 
@@ -126,6 +134,31 @@ void BM_ScanPlainTexts(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(texts)));
 }
+
+#if QZ_BENCH_WITH_RE2
+void BM_Re2PartOfThePatterns(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (const platform::Text& text : corpus()) texts.push_back(platform::encodeUtf8Lossy(text));
+  const RE2 pattern(
+      "((?:[0-9]{1,3}\\.){3}[0-9]{1,3}"
+      "|[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5,31}"
+      "|[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"
+      "|(?i:password|passwd|secret|token|api_?key)[=:][^\\s&,;\"']+)");
+  if (!pattern.ok()) state.SkipWithError("the pattern does not compile");
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    for (const std::string& text : texts) {
+      re2::StringPiece rest(text);
+      re2::StringPiece match;
+      while (RE2::FindAndConsume(&rest, pattern, &match)) ++matches;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(corpus())));
+  state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_Re2PartOfThePatterns)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_CopyTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTexts)->Unit(benchmark::kMillisecond);
