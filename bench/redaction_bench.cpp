@@ -122,6 +122,30 @@ void BM_CopyAndRedactReport(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(corpus())));
 }
 
+// Inputs built to make a careless scanner read the same stretch again and again: long runs of
+// what almost is an address, a mail address, a URL's credentials or a setting. Each is 16 MiB
+// of UTF-16; a linear scan keeps the throughput of ordinary text.
+const std::vector<std::pair<const char*, const char16_t*>> kAdversarial = {
+    {"dotted digits", u"1.1.1.1.1."},      {"colons", u"1:2:3:4:5:"},
+    {"hex pairs", u"aa:bb:cc:dd:"},       {"at signs", u"a@b@c@d.e@"},
+    {"url schemes", u"a://b://c@"},       {"settings", u"password=token="},
+    {"local parts", u"a+b+c+d+e+"},       {"dashed words", u"a-1-2-3-4-"},
+};
+
+void BM_RedactAdversarial(benchmark::State& state) {
+  const auto& [name, piece] = kAdversarial[static_cast<std::size_t>(state.range(0))];
+  platform::Text text;
+  while (text.size() < (std::size_t{8} << 20)) text += piece;
+  state.SetLabel(name);
+  for (auto _ : state) {
+    redact::Redactor redactor(qzbench::kestrelMachine());
+    platform::Text copy = text;
+    redactor.redact(copy);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
 void BM_ScanPlainTexts(benchmark::State& state) {
   const std::vector<platform::Text>& texts = plainCorpus();
   const platform::MachineIdentity machine{"", {}, {{"mhoffmann", "/home/mhoffmann"}}};
@@ -165,6 +189,7 @@ BENCHMARK(BM_EncodeTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndRedactTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndRedactReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanPlainTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactAdversarial)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
