@@ -228,9 +228,12 @@ void writeData(const std::vector<SummaryRow>& rows, OutputStream& out) {
 }  // namespace
 
 std::string reportPagePolicy() {
-  return "default-src 'none'; script-src 'sha256-" + sha256Base64(kReportPageScript) +
-         "'; style-src 'sha256-" + sha256Base64(kReportPageStyle) +
-         "'; img-src 'none'; base-uri 'none'; form-action 'none'";
+  // The script and the style are fixed, so their hashes are made once.
+  static const std::string policy = "default-src 'none'; script-src 'sha256-" +
+                                    sha256Base64(kReportPageScript) + "'; style-src 'sha256-" +
+                                    sha256Base64(kReportPageStyle) +
+                                    "'; img-src 'none'; base-uri 'none'; form-action 'none'";
+  return policy;
 }
 
 void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
