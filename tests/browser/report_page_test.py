@@ -209,6 +209,15 @@ class ReportPageTest(unittest.TestCase):
             "[...document.querySelectorAll('#qz-header dd')].map(d => d.textContent)"),
             ["qzreport", "0.1", "test-host <b>", "6.1.0-test", "2026-12-22T15:46:37Z",
              "native", "/var/log/vek"])
+        # The summary: a store item, a cut file item, a command item and the hostile one.
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#qz-summary tbody tr')]"
+            ".map(r => [...r.cells].map(c => c.textContent))"), [
+                ["System Log", "/var/log/vek", "1.1 KB", "", ""],
+                ["Mail Log", "/var/log/mail.log", "5.1 KB", "2026-12-22 15:46:37 UTC", "cut"],
+                ["Device Registry", "/usr/sbin/ioreg -lxw0", "43 bytes", "", ""],
+                [HOSTILE_TITLE, HOSTILE_SOURCE, "2 bytes", "", ""],
+            ])
         page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_without_scripting.png"),
                         full_page=True)
 
