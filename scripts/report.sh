@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs alone (no tests, benchmarks or fuzz targets) in build-release/ and
 # prints this machine's logs report. Extra arguments go to qzreport (for instance:
-# --format json, --output FILE).
+# --format json, --format html --output report.html).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --programs build-release -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCHMARKS=OFF \
