@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/system/file_descriptor.h"
+#include "platform/system/protected_links.h"
 
 extern char** environ;
 
@@ -179,10 +180,14 @@ std::optional<ProcessOutcome> PosixProcessLauncher::run(const std::string& execu
       std::any_of(arguments.begin(), arguments.end(), holdsNul)) {
     return std::nullopt;
   }
+  // An executable reached through a link that another user could have planted is not
+  // started. The system follows the path again when it starts the child; a link swapped in
+  // between is left to the permissions of the directories that hold it.
+  const std::string path = rootedPath(root_, executable);
+  if (!resolveWithProtectedLinks(path)) return std::nullopt;
   std::optional<Pipe> pipe = makeOutputPipe();
   if (!pipe) return std::nullopt;
-  const std::optional<pid_t> pid =
-      spawn(rootedPath(root_, executable), executable, arguments, pipe->writeEnd.get());
+  const std::optional<pid_t> pid = spawn(path, executable, arguments, pipe->writeEnd.get());
   if (!pid) return std::nullopt;
   // Only the child may hold the write end, or the drain would never see the end.
   pipe->writeEnd.reset();

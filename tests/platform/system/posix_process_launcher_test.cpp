@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,40 @@ TEST_F(PosixProcessLauncherTest, GivesNothingWhenTheExecutableCannotBeStarted) {
   EXPECT_TRUE(run("/bin/fine").has_value());
 }
 
+// A command reached through a link that another user planted, in a directory others may
+// write, is not started; root's link there, or anyone's in a directory only root writes, is.
+TEST_F(PosixProcessLauncherTest, StartsNothingThroughALinkAnotherUserCouldHavePlanted) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another owner needs the superuser to make";
+  constexpr uid_t kNobody = 65534;
+  const std::string marker = dir_.pathOf("ran");
+  script("/opt/real/tool", "touch '" + marker + "'; printf 'ran'");
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+    uid_t linkOwner;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"another user's link in a world-writable directory", 01777, kNobody, false},
+      {"another user's link in a group-writable directory", 0775, kNobody, false},
+      {"root's link in a world-writable directory", 01777, 0, true},
+      {"another user's link in a directory only root writes", 0755, kNobody, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.pathOf("usr/sbin"));
+    std::filesystem::remove(marker);
+    dir_.makeDirectory("usr/sbin");
+    ASSERT_EQ(chmod(dir_.pathOf("usr/sbin").c_str(), c.directoryMode), 0);
+    const std::string link = dir_.pathOf("usr/sbin/tool");
+    ASSERT_EQ(symlink(dir_.pathOf("opt/real/tool").c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::optional<CapturedRun> captured = run("/usr/sbin/tool");
+    EXPECT_EQ(captured.has_value(), c.starts);
+    EXPECT_EQ(std::filesystem::exists(marker), c.starts);
+  }
+}
+
 TEST_F(PosixProcessLauncherTest, OutputFarLargerThanAPipeHoldsArrivesWhole) {
   constexpr std::size_t kSize = 32 * 1024 * 1024;
   script("/usr/sbin/tool", "yes 0123456789abcdef | head -c " + std::to_string(kSize));
@@ -180,7 +215,8 @@ TEST_F(PosixProcessLauncherTest, OutputFarLargerThanAPipeHoldsArrivesWhole) {
   while (expected.size() < kSize) expected += "0123456789abcdef\n";
   expected.resize(kSize);
   ASSERT_EQ(captured->standardOutput.view().size(), kSize);
-  EXPECT_TRUE(captured->standardOutput.view() == expected) << "the bytes differ from what was written";
+  EXPECT_TRUE(captured->standardOutput.view() == expected)
+      << "the bytes differ from what was written";
 }
 
 TEST_F(PosixProcessLauncherTest, EnvironmentWorkingDirectoryInputAndErrorAreTheHosts) {
