@@ -26,7 +26,9 @@
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store.h"
+#include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
+#include "tools/bounded_lines.h"
 #include "tools/priority_names.h"
 
 namespace {
@@ -35,6 +37,10 @@ namespace cli = qz::cli;
 
 // Lines of standard input are appended in batches of this many messages.
 constexpr std::size_t kStdinBatch = 10000;
+// Every byte of a message takes at most four bytes of its line (\xHH) and every field at
+// least eight of its record, so a longer line holds more than the largest record can: it is
+// refused as it is read, before it can fill memory.
+constexpr std::size_t kLongestLine = 4 * vek::format::kMaxRecordSize;
 
 enum class Mode { kWords, kFile, kFields, kStdin };
 
@@ -319,17 +325,19 @@ std::optional<std::string> lineProblem(const Target& target, const vek::Message&
 int appendLines(const Target& target, std::FILE* input, const std::string& inputName,
                 const Options* words) {
   BatchAppender appender(target);
+  vektools::BoundedLines lines(input, kLongestLine);
   std::string line;
   std::size_t lineNumber = 0;
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
   int status = 0;
   while (true) {
-    const ssize_t n = getline(&buffer, &capacity, input);
-    if (n < 0) break;
+    const vektools::LineRead read = lines.next(line);
+    if (read == vektools::LineRead::kEnd) break;
     ++lineNumber;
-    line.assign(buffer, static_cast<std::size_t>(n));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (read == vektools::LineRead::kTooLong) {
+      status = fail("line " + std::to_string(lineNumber) + ": longer than " +
+                    std::to_string(kLongestLine >> 20) + " MiB, more than any message can hold");
+      break;
+    }
     if (line.empty()) continue;
     std::string error;
     std::optional<vek::Message> message = words != nullptr
@@ -345,13 +353,9 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
       status = fail("line " + std::to_string(lineNumber) + ": " + error);
       break;
     }
-    if (!appender.add(std::move(*message))) {
-      std::free(buffer);
-      return 1;
-    }
+    if (!appender.add(std::move(*message))) return 1;
   }
-  std::free(buffer);
-  if (status == 0 && std::ferror(input)) status = fail("cannot read " + inputName);
+  if (status == 0 && lines.failed()) status = fail("cannot read " + inputName);
   if (!appender.flush()) return 1;
   return status;
 }

@@ -70,15 +70,23 @@ void escapeInto(std::string_view bytes, bool isKey, std::string& out) {
   }
 }
 
+// A field as an error names it: its first bytes, so that a line of any length gives a short
+// message.
+std::string fieldInError(std::string_view text) {
+  constexpr std::size_t kShown = 64;
+  if (text.size() <= kShown) return "field \"" + std::string(text) + "\"";
+  return "field \"" + std::string(text.substr(0, kShown)) + "...\"";
+}
+
 std::optional<std::pair<std::string_view, std::string_view>> splitField(std::string_view text,
                                                                         std::string* error) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    if (error != nullptr) *error = "field \"" + std::string(text) + "\" has no '='";
+    if (error != nullptr) *error = fieldInError(text) + " has no '='";
     return std::nullopt;
   }
   if (equals == 0) {
-    if (error != nullptr) *error = "field \"" + std::string(text) + "\" has no key";
+    if (error != nullptr) *error = fieldInError(text) + " has no key";
     return std::nullopt;
   }
   return std::pair(text.substr(0, equals), text.substr(equals + 1));

@@ -146,6 +146,15 @@ TEST_F(VekLogTest, EachLineOfAFileBecomesAMessageOfWords) {
   EXPECT_EQ(kept[0][0], vek::Field("Message", "kept"));
 }
 
+TEST_F(VekLogTest, AnInputThatNeverEndsALineIsRefusedOnceTheLineIsLongerThanAnyMessage) {
+  // A device that gives bytes without end: the line is refused at 256 MiB, not read on
+  // until memory runs out.
+  const ToolRun run = runTool(temp_, "vek-log", {"-d", store_, "-f", "/dev/zero"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vek-log: line 1: longer than 256 MiB, more than any message can hold\n");
+  EXPECT_TRUE(storeMessages(store_).empty());
+}
+
 TEST_F(VekLogTest, FieldsAreStoredExactlyAsGiven) {
   const ToolRun run = runTool(
       temp_, "vek-log",

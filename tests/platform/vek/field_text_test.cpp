@@ -31,8 +31,12 @@ TEST(FieldTextTest, ALineGivesItsFieldsWithEscapesResolved) {
 }
 
 TEST(FieldTextTest, ABadLineSaysWhatIsWrong) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {"no equals sign", "field \"no equals sign\" has no '='"},
+      {std::string(64, 'x'), "field \"" + std::string(64, 'x') + "\" has no '='"},
+      // A field of any length is named by its first 64 bytes.
+      {std::string(65, 'x'), "field \"" + std::string(64, 'x') + "...\" has no '='"},
+      {"=" + std::string(4096, 'v'), "field \"=" + std::string(63, 'v') + "...\" has no key"},
       {"=value", "field \"=value\" has no key"},
       {"A=1\t\tB=2", "field \"\" has no '='"},
       {"K=\\q", "bad escape \"\\q\""},
