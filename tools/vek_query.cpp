@@ -5,6 +5,7 @@
 // --stdin reads back, or a JSON object (-o json). Terms KEY=VALUE select messages; "+"
 // starts another alternative; -t, -p, -k, -S and -U narrow every alternative. -f goes on
 // printing what is appended until SIGINT or SIGTERM.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -423,6 +424,20 @@ bool writeOut(const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
+// Says on standard error what the store could not read since it was last asked (a journal
+// file it could not open, a damaged one), one line each, so that a partial journal never
+// reads as the whole; false when there was something to say.
+bool toldReadProblems(vek_object* store) {
+  const std::string problems = vek::takeReadProblems(store);
+  std::size_t start = 0;
+  while (start < problems.size()) {
+    const std::size_t end = std::min(problems.find('\n', start), problems.size());
+    fail(problems.substr(start, end - start));
+    start = end + 1;
+  }
+  return problems.empty();
+}
+
 // Prints the newest matching messages, newest last (or first, with --reverse).
 bool printNewest(vek_object* store, vek_object* queries, const Options& options) {
   std::vector<std::string> newestFirst;
@@ -509,7 +524,10 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
                                     : 0;
     std::string text;
     for (std::size_t i = skipped; i < lines.size(); ++i) text += lines[i];
-    return writeOut(text) && std::fflush(stdout) == 0;
+    const bool written = writeOut(text) && std::fflush(stdout) == 0;
+    // What could not be read is told, and following goes on: a later look may read it.
+    toldReadProblems(store.get());
+    return written;
   };
   for (bool first = true;; first = false) {
     const std::optional<bool> written = look(first);
@@ -555,5 +573,7 @@ int main(int argc, char** argv) {
       std::ferror(stdout)) {
     return fail("cannot write the output");
   }
-  return 0;
+  // The newest messages up to what could not be read are printed; the status says they may
+  // not be all.
+  return toldReadProblems(store.get()) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/journal_files.h"
@@ -114,6 +115,44 @@ TEST(VekQueryJournalTest, TheKernelOptionTakesWhatTheKernelLoggedNotWhatANameCla
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
   }
+}
+
+TEST(VekQueryJournalTest, WhatTheJournalCannotReadIsToldAndTheStatusSaysSo) {
+  ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+  qztest::TempDir temp;
+  const std::string journal = temp.makeDirectory("journal");
+  // An archive and the file after it, 1500 entries each.
+  const std::string archive = journal + "/system@0001.journal";
+  for (const auto& [file, first] :
+       {std::pair(archive, 0), std::pair(journal + "/system.journal", 1500)}) {
+    std::vector<qztest::JournalEntry> entries;
+    for (int n = first; n < first + 1500; ++n) {
+      entries.push_back({kStart + static_cast<std::uint64_t>(n) * kSecond,
+                         {{"MESSAGE", std::to_string(n)}, {"SYSLOG_IDENTIFIER", "cron"}}});
+    }
+    ASSERT_EQ(qztest::writeJournal(file, entries), "");
+  }
+  const std::vector<std::string> arguments = {"--journal-dir", journal, "-n", "0", "-o", "json"};
+  const ToolRun whole = runTool(temp, "vek-query", arguments);
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 3000);
+
+  // A bad block in the archive: the newer file's entries and those of the archive up to the
+  // damage are printed, then one line names the archive.
+  const std::size_t arrays = qztest::entryArrayCount(archive);
+  ASSERT_GE(arrays, 2U);
+  ASSERT_TRUE(qztest::damageEntryArray(archive, arrays / 2));
+  const ToolRun damaged = runTool(temp, "vek-query", arguments);
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_TRUE(damaged.err.starts_with("vek-query: journal: cannot read " + archive + " ("))
+      << damaged.err;
+  EXPECT_TRUE(damaged.err.ends_with("): its older entries are left out\n")) << damaged.err;
+  EXPECT_EQ(std::count(damaged.err.begin(), damaged.err.end(), '\n'), 1) << damaged.err;
+  const std::size_t printed = std::count(damaged.out.begin(), damaged.out.end(), '\n');
+  EXPECT_GE(printed, 1500U);
+  EXPECT_LT(printed, 3000U);
+  EXPECT_TRUE(whole.out.ends_with(damaged.out)) << "the newest entries, without a hole";
 }
 
 }  // namespace
