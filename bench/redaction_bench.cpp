@@ -126,10 +126,10 @@ void BM_CopyAndRedactReport(benchmark::State& state) {
 // what almost is an address, a mail address, a URL's credentials or a setting. Each is 16 MiB
 // of UTF-16; a linear scan keeps the throughput of ordinary text.
 const std::vector<std::pair<const char*, const char16_t*>> kAdversarial = {
-    {"dotted digits", u"1.1.1.1.1."},      {"colons", u"1:2:3:4:5:"},
-    {"hex pairs", u"aa:bb:cc:dd:"},       {"at signs", u"a@b@c@d.e@"},
-    {"url schemes", u"a://b://c@"},       {"settings", u"password=token="},
-    {"local parts", u"a+b+c+d+e+"},       {"dashed words", u"a-1-2-3-4-"},
+    {"dotted digits", u"1.1.1.1.1."}, {"colons", u"1:2:3:4:5:"},
+    {"hex pairs", u"aa:bb:cc:dd:"},   {"at signs", u"a@b@c@d.e@"},
+    {"url schemes", u"a://b://c@"},   {"settings", u"password=token="},
+    {"local parts", u"a+b+c+d+e+"},   {"dashed words", u"a-1-2-3-4-"},
 };
 
 void BM_RedactAdversarial(benchmark::State& state) {

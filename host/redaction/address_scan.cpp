@@ -93,8 +93,8 @@ std::size_t ipv6At(std::u16string_view s, Ipv6Bytes& bytes) {
   // Running on into more of the same kind means this was not an address but something
   // longer that only starts like one.
   const char16_t next = unitAt(s, end);
-  if (isAlnum(next) || (next == u':' && (isHexDigit(unitAt(s, end + 1)) ||
-                                         unitAt(s, end + 1) == u':'))) {
+  if (isAlnum(next) ||
+      (next == u':' && (isHexDigit(unitAt(s, end + 1)) || unitAt(s, end + 1) == u':'))) {
     return 0;
   }
   if (next == u'.' && isDigit(unitAt(s, end + 1))) return 0;

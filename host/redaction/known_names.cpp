@@ -9,8 +9,8 @@ namespace redact {
 namespace {
 
 bool isNameUnit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
 }
 
 bool isSeparator(char16_t c) { return c == u'.' || c == u'-' || c == u'_'; }

@@ -26,7 +26,7 @@ class KnownNames {
  public:
   explicit KnownNames(const platform::MachineIdentity& identity);
 
-  const std::u16string& hostName() const { return hostName_; }      // empty when unknown
+  const std::u16string& hostName() const { return hostName_; }  // empty when unknown
   bool empty() const { return domains_.empty() && words_.empty() && compound_.empty(); }
 
   // Cheap tests that rule out nearly every word: whether a name (or a part of a compound
@@ -62,10 +62,10 @@ class KnownNames {
   std::vector<std::u16string> domainsInOrder_;
   std::unordered_map<std::u16string, KnownName> words_;
   std::vector<std::pair<std::u16string, KnownName>> compound_;
-  std::uint64_t lengths_ = 0;   // bit n: some name has n code units (n < 64)
-  std::uint64_t initials_[2] = {};  // bit c: some name starts with ASCII c
-  std::uint64_t single_[2] = {};    // bit c: some name is the one unit c
-  std::uint64_t pairs_[128][2] = {};  // [a] bit b: some name starts with a, b
+  std::uint64_t lengths_ = 0;            // bit n: some name has n code units (n < 64)
+  std::uint64_t initials_[2] = {};       // bit c: some name starts with ASCII c
+  std::uint64_t single_[2] = {};         // bit c: some name is the one unit c
+  std::uint64_t pairs_[128][2] = {};     // [a] bit b: some name starts with a, b
   std::uint64_t domainEndings_[2] = {};  // bit c: some domain ends with c
   void notePrefix(std::u16string_view lower);
 };

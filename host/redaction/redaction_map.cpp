@@ -15,7 +15,8 @@ bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 void appendHex(std::string& out, unsigned value, int digits) {
   constexpr char kDigits[] = "0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kDigits[value >> shift & 0xF]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out.push_back(kDigits[value >> shift & 0xF]);
 }
 
 void appendEscaped(std::string& out, std::u16string_view text) {
@@ -29,11 +30,20 @@ void appendEscaped(std::string& out, std::u16string_view text) {
     }
     ++i;
     switch (c) {
-      case u'\\': out += "\\\\"; continue;
-      case u'\t': out += "\\t"; continue;
-      case u'\n': out += "\\n"; continue;
-      case u'\r': out += "\\r"; continue;
-      default: break;
+      case u'\\':
+        out += "\\\\";
+        continue;
+      case u'\t':
+        out += "\\t";
+        continue;
+      case u'\n':
+        out += "\\n";
+        continue;
+      case u'\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7F) {
       out += "\\x";
@@ -74,10 +84,14 @@ std::optional<std::u16string> unescaped(std::string_view field) {
     if (!flush(i) || i + 1 >= field.size()) return std::nullopt;
     const char kind = field[i + 1];
     std::size_t length = 2;
-    if (kind == '\\') out.push_back(u'\\');
-    else if (kind == 't') out.push_back(u'\t');
-    else if (kind == 'n') out.push_back(u'\n');
-    else if (kind == 'r') out.push_back(u'\r');
+    if (kind == '\\')
+      out.push_back(u'\\');
+    else if (kind == 't')
+      out.push_back(u'\t');
+    else if (kind == 'n')
+      out.push_back(u'\n');
+    else if (kind == 'r')
+      out.push_back(u'\r');
     else if (kind == 'x' || kind == 'u') {
       const std::size_t digits = kind == 'x' ? 2 : 4;
       const std::optional<unsigned> value = hexAt(field, i + 2, digits);

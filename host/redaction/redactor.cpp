@@ -20,8 +20,8 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // Characters that end a URL's authority (its "user:password@host:port" part).
 bool endsAuthority(char16_t c) {
-  return c == u'/' || c == u'?' || c == u'#' || c == u'"' || c == u'\'' || c == u'<' ||
-         c == u'>' || c == u'\\' || c == u'`' || isSpace(c) || c < 0x20;
+  return c == u'/' || c == u'?' || c == u'#' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' ||
+         c == u'\\' || c == u'`' || isSpace(c) || c < 0x20;
 }
 
 // The last labels of systemd's unit names ("user@1000.service"), which look like mail
@@ -389,7 +389,8 @@ Redactor::Redactor(const platform::MachineIdentity& identity) : names_(identity)
 }
 
 const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view spelling) {
-  if (const std::u16string* known = standIns_.cached(f.category, HashedSpelling{spelling, f.hash})) {
+  if (const std::u16string* known =
+          standIns_.cached(f.category, HashedSpelling{spelling, f.hash})) {
     return *known;
   }
   switch (f.category) {
@@ -410,11 +411,16 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
       }
       return standIns_.mac(digits, spelling);
     }
-    case Category::kEmail: return standIns_.email(lowerText(spelling), spelling);
-    case Category::kUser: return standIns_.user(f.key ? *f.key : lowerText(spelling), spelling);
-    case Category::kHost: return standIns_.host(f.key ? *f.key : lowerText(spelling), spelling);
-    case Category::kDomain: return standIns_.domain(f.key ? *f.key : lowerText(spelling), spelling);
-    case Category::kSecret: return standIns_.secret(spelling);
+    case Category::kEmail:
+      return standIns_.email(lowerText(spelling), spelling);
+    case Category::kUser:
+      return standIns_.user(f.key ? *f.key : lowerText(spelling), spelling);
+    case Category::kHost:
+      return standIns_.host(f.key ? *f.key : lowerText(spelling), spelling);
+    case Category::kDomain:
+      return standIns_.domain(f.key ? *f.key : lowerText(spelling), spelling);
+    case Category::kSecret:
+      return standIns_.secret(spelling);
   }
   return standIns_.secret(spelling);
 }

@@ -62,9 +62,8 @@ void inParallel(std::size_t count, unsigned threads, Work work) {
 void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redactor) {
   const unsigned threads = threadsFor(texts);
   std::vector<std::vector<Redactor::Finding>> found(texts.size());
-  inParallel(texts.size(), threads, [&](std::size_t i) {
-    found[i] = redactor.scan(*texts[i]->text());
-  });
+  inParallel(texts.size(), threads,
+             [&](std::size_t i) { found[i] = redactor.scan(*texts[i]->text()); });
   std::vector<std::vector<const std::u16string*>> standIns(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     standIns[i] = redactor.standInsFor(*texts[i]->text(), found[i]);

@@ -16,14 +16,22 @@ struct KeyRule {
 };
 
 constexpr std::array<KeyRule, 17> kSuffixes = {{
-    {"password", SecretKey::kWord},     {"passwd", SecretKey::kWord},
-    {"passphrase", SecretKey::kWord},   {"secret", SecretKey::kWord},
-    {"token", SecretKey::kWord},        {"apikey", SecretKey::kWord},
-    {"accesskey", SecretKey::kWord},    {"secretkey", SecretKey::kWord},
-    {"privatekey", SecretKey::kWord},   {"authkey", SecretKey::kWord},
-    {"credential", SecretKey::kWord},   {"credentials", SecretKey::kWord},
-    {"sessionid", SecretKey::kWord},    {"sessionkey", SecretKey::kWord},
-    {"authorization", SecretKey::kHeader}, {"cookie", SecretKey::kHeader},
+    {"password", SecretKey::kWord},
+    {"passwd", SecretKey::kWord},
+    {"passphrase", SecretKey::kWord},
+    {"secret", SecretKey::kWord},
+    {"token", SecretKey::kWord},
+    {"apikey", SecretKey::kWord},
+    {"accesskey", SecretKey::kWord},
+    {"secretkey", SecretKey::kWord},
+    {"privatekey", SecretKey::kWord},
+    {"authkey", SecretKey::kWord},
+    {"credential", SecretKey::kWord},
+    {"credentials", SecretKey::kWord},
+    {"sessionid", SecretKey::kWord},
+    {"sessionkey", SecretKey::kWord},
+    {"authorization", SecretKey::kHeader},
+    {"cookie", SecretKey::kHeader},
     {"signature", SecretKey::kWord},
 }};
 
@@ -50,8 +58,16 @@ std::string_view folded(std::u16string_view key, char (&out)[kMaxFolded]) {
 
 bool endsValue(char16_t c) {
   switch (c) {
-    case u'"': case u'\'': case u'&': case u',': case u';':
-    case u')': case u']': case u'}': case u'>': case u'<':
+    case u'"':
+    case u'\'':
+    case u'&':
+    case u',':
+    case u';':
+    case u')':
+    case u']':
+    case u'}':
+    case u'>':
+    case u'<':
       return true;
     default:
       return isSpace(c) || c < 0x20;
@@ -68,7 +84,14 @@ SecretKey isSecretKey(std::u16string_view key) {
   }
   if (last == 0) return SecretKey::kNone;
   switch (lowerAscii(key[last - 1])) {
-    case u'd': case u'e': case u't': case u'n': case u'y': case u'l': case u's': case u'w':
+    case u'd':
+    case u'e':
+    case u't':
+    case u'n':
+    case u'y':
+    case u'l':
+    case u's':
+    case u'w':
     case u'h':
       break;
     default:

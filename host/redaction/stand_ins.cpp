@@ -24,7 +24,9 @@ std::u16string dotted(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::ui
 // The n-th IPv4 stand-in (from 1): the three documentation networks' hosts .1 to .254,
 // then the benchmarking network 198.18.0.0/15, then a numbered marker.
 std::u16string ipv4StandIn(std::uint32_t n) {
-  struct Net { std::uint32_t a, b, c; };
+  struct Net {
+    std::uint32_t a, b, c;
+  };
   constexpr std::array<Net, 3> kDocumentation = {{{192, 0, 2}, {198, 51, 100}, {203, 0, 113}}};
   std::uint32_t index = n - 1;
   for (const Net& net : kDocumentation) {
@@ -51,30 +53,37 @@ std::u16string ipv6StandIn(std::uint32_t n) {
 std::u16string macStandIn(std::uint32_t n, std::size_t groups) {
   std::u16string out = u"02";
   for (std::size_t i = 1; i + 3 < groups; ++i) out += u":00";
-  out += u":" + hexByte(n >> 16 & 0xFF) + u":" + hexByte(n >> 8 & 0xFF) + u":" +
-         hexByte(n & 0xFF);
+  out += u":" + hexByte(n >> 16 & 0xFF) + u":" + hexByte(n >> 8 & 0xFF) + u":" + hexByte(n & 0xFF);
   return out;
 }
 
 }  // namespace
 
 std::string_view categoryName(Category category) {
-  constexpr std::array<std::string_view, 8> kNames = {
-      "ipv4", "ipv6", "mac", "email", "user", "host", "domain", "secret"};
+  constexpr std::array<std::string_view, 8> kNames = {"ipv4", "ipv6", "mac",    "email",
+                                                      "user", "host", "domain", "secret"};
   return kNames[static_cast<std::size_t>(category)];
 }
 
 std::u16string StandIns::next(Category category, std::u16string_view key) {
   const std::uint32_t n = ++counts_[static_cast<std::size_t>(category)];
   switch (category) {
-    case Category::kIpv4: return ipv4StandIn(n);
-    case Category::kIpv6: return ipv6StandIn(n);
-    case Category::kMac: return macStandIn(n, key.size() / 2);
-    case Category::kEmail: return u"user-" + decimal(++people_) + u"@example.com";
-    case Category::kUser: return u"user-" + decimal(++people_);
-    case Category::kHost: return u"host-" + decimal(n);
-    case Category::kDomain: return u"domain-" + decimal(n) + u".example";
-    case Category::kSecret: return u"[secret-" + decimal(n) + u"]";
+    case Category::kIpv4:
+      return ipv4StandIn(n);
+    case Category::kIpv6:
+      return ipv6StandIn(n);
+    case Category::kMac:
+      return macStandIn(n, key.size() / 2);
+    case Category::kEmail:
+      return u"user-" + decimal(++people_) + u"@example.com";
+    case Category::kUser:
+      return u"user-" + decimal(++people_);
+    case Category::kHost:
+      return u"host-" + decimal(n);
+    case Category::kDomain:
+      return u"domain-" + decimal(n) + u".example";
+    case Category::kSecret:
+      return u"[secret-" + decimal(n) + u"]";
   }
   return {};
 }
@@ -113,9 +122,8 @@ const std::u16string& StandIns::lookUp(Category category, std::u16string key,
 }
 
 const std::u16string& StandIns::ipv4(std::uint32_t value, std::u16string_view spelling) {
-  return lookUp(Category::kIpv4, dotted(value >> 24, value >> 16 & 0xFF, value >> 8 & 0xFF,
-                                        value & 0xFF),
-                spelling);
+  return lookUp(Category::kIpv4,
+                dotted(value >> 24, value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF), spelling);
 }
 
 const std::u16string& StandIns::ipv6(const Ipv6Bytes& bytes, std::u16string_view spelling) {

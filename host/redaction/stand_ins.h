@@ -26,7 +26,9 @@ struct HashedSpelling {
   std::u16string_view text;
   std::size_t hash;
 };
-inline std::size_t spellingHash(std::u16string_view s) { return std::hash<std::u16string_view>{}(s); }
+inline std::size_t spellingHash(std::u16string_view s) {
+  return std::hash<std::u16string_view>{}(s);
+}
 inline bool operator==(const std::u16string& a, const HashedSpelling& b) { return a == b.text; }
 
 // The category's name in the mapping file.
@@ -75,15 +77,14 @@ class StandIns {
     std::size_t operator()(const HashedSpelling& s) const { return s.hash; }
   };
   using Table = std::unordered_map<std::u16string, std::u16string, Hash, std::equal_to<>>;
-  const std::u16string& lookUp(Category category, std::u16string key,
-                               std::u16string_view spelling);
+  const std::u16string& lookUp(Category category, std::u16string key, std::u16string_view spelling);
   std::u16string next(Category category, std::u16string_view key);
   void record(Category category, std::u16string_view spelling, const std::u16string& standIn);
 
   Table tables_[8];
   std::uint32_t counts_[8] = {};
   std::uint32_t people_ = 0;  // users and e-mail addresses share one numbering
-  Table spellings_[8];  // every spelling replaced, to its stand-in
+  Table spellings_[8];        // every spelling replaced, to its stand-in
   std::vector<Replacement> replacements_;
 };
 

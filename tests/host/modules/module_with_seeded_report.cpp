@@ -21,10 +21,17 @@ class SeededReporter final : public qz::QZReporter {
     const std::string contents =
         "Dec 23 08:01:12 " + name + " sshd[1201]: Accepted publickey for root from " +
         "10.20.30.40 port 52114 ssh2\n"
-        "Dec 23 08:02:40 " + name + " sshd[1250]: Failed password from 2a01:4f8:c17:1::5\n"
-        "Dec 23 08:07:00 " + name + " dhcpd[700]: DHCPACK on 192.168.7.21 to 52:54:00:9a:bc:de\n"
-        "Dec 23 08:08:00 " + name + " app[4410]: postgres://billing:S3cretPassw0rd@db.internal/x\n"
-        "Dec 23 08:08:01 " + name + " app[4410]: mail to=<j.doe@mail.example.com> token=hunter22\n";
+        "Dec 23 08:02:40 " +
+        name +
+        " sshd[1250]: Failed password from 2a01:4f8:c17:1::5\n"
+        "Dec 23 08:07:00 " +
+        name +
+        " dhcpd[700]: DHCPACK on 192.168.7.21 to 52:54:00:9a:bc:de\n"
+        "Dec 23 08:08:00 " +
+        name +
+        " app[4410]: postgres://billing:S3cretPassw0rd@db.internal/x\n"
+        "Dec 23 08:08:01 " +
+        name + " app[4410]: mail to=<j.doe@mail.example.com> token=hunter22\n";
     qz::Dictionary item;
     item.set(u"_name", u"seeded_log");
     item.set(u"source", platform::textFromAscii(name));

@@ -58,6 +58,12 @@ const Case kCases[] = {
     {"ipv6_prefix", "prefix 2a01:4f8::/32 assigned", "prefix 2001:db8::1/32 assigned"},
     {"ipv6_trailing_compression", "net fd12:3456::", "net 2001:db8::1"},
     {"ipv6_anonymous_kept", "bound to [::1]:631 and :: too", "bound to [::1]:631 and :: too"},
+    {"ipv6_eight_groups_of_letters", "eui a:b:c:d:e:f:1:2 seen", "eui 2001:db8::1 seen"},
+    {"ipv6_running_on_kept", "ids 1:2:3:4:5:6:7:8:9 and 1::2::3",
+     "ids 1:2:3:4:5:6:7:8:9 and 1::2::3"},
+    {"scope_operators_kept", "std::string and Foo::Bar::baz()", "std::string and Foo::Bar::baz()"},
+    {"url_credentials_before_an_ipv6_host", "http://u:pw9@[fd00:1:2::7]:80/x",
+     "http://user-1:[secret-1]@[2001:db8::1]:80/x"},
     {"times_are_no_addresses", "Dec 23 12:34:56 hydrant kernel: [ 1.234567] usb 1-1: new",
      "Dec 23 12:34:56 hydrant kernel: [ 1.234567] usb 1-1: new"},
     // Hardware addresses.
@@ -70,6 +76,8 @@ const Case kCases[] = {
     // Mail addresses; unit names only look like them.
     {"email_in_mail_log", "postfix/smtp[991]: to=<carol.jones+lists@mail.example.org>, status=sent",
      "postfix/smtp[991]: to=<user-1@example.com>, status=sent"},
+    {"mail_to_a_bare_host_kept", "root@localhost and daemon@hydrant",
+     "root@localhost and daemon@hydrant"},
     {"unit_instances_kept", "Started user@1000.service and getty@tty1.service",
      "Started user@1000.service and getty@tty1.service"},
     // Credentials in URLs.
@@ -88,7 +96,8 @@ const Case kCases[] = {
      "{\"api_key\": \"[secret-1]\", \"n\": 1}"},
     {"quoted_value_with_blank", "DB_PASSWORD='p@ss w0rd' next", "DB_PASSWORD='[secret-1]' next"},
     {"token_header", "X-Auth-Token: 0f1e2d3c4b5a", "X-Auth-Token: [secret-1]"},
-    {"bearer_header", "Authorization: Bearer eyJhbGciOi.abc.def", "Authorization: Bearer [secret-1]"},
+    {"bearer_header", "Authorization: Bearer eyJhbGciOi.abc.def",
+     "Authorization: Bearer [secret-1]"},
     {"basic_header_in_quotes", "curl -H 'Authorization: Basic YWxpY2U6c2VjcmV0' https://x",
      "curl -H 'Authorization: Basic [secret-1]' https://x"},
     {"bearer_alone", "sent bearer abc.DEF-123 to api", "sent bearer [secret-1] to api"},
@@ -101,15 +110,19 @@ const Case kCases[] = {
     {"sudo_working_directory", "alice : TTY=pts/0 ; PWD=/home/alice ; USER=root ; COMMAND=/bin/ls",
      "user-1 : TTY=pts/0 ; PWD=/home/user-1 ; USER=root ; COMMAND=/bin/ls"},
     // The machine's names.
-    {"host_name", "hydra systemd[1]: Started cron.service", "host-1 systemd[1]: Started cron.service"},
+    {"host_name", "hydra systemd[1]: Started cron.service",
+     "host-1 systemd[1]: Started cron.service"},
     {"host_name_any_case_and_part", "HYDRA and hydra.local and backup-hydra",
      "host-1 and host-1.local and backup-host-1"},
     {"fqdn", "hostname hydra.corp.example.net.", "hostname host-1.domain-1.example."},
-    {"name_in_domain", "resolving db01.Corp.Example.Net failed", "resolving host-2.domain-1.example failed"},
+    {"name_in_domain", "resolving db01.Corp.Example.Net failed",
+     "resolving host-2.domain-1.example failed"},
     {"domain_alone", "search corp.example.net", "search domain-1.example"},
-    {"other_domains_kept", "mirror deb.debian.org and example.net", "mirror deb.debian.org and example.net"},
+    {"other_domains_kept", "mirror deb.debian.org and example.net",
+     "mirror deb.debian.org and example.net"},
     // The machine's people, not its system accounts.
-    {"user_in_home_path", "open /home/alice/.ssh/authorized_keys", "open /home/user-1/.ssh/authorized_keys"},
+    {"user_in_home_path", "open /home/alice/.ssh/authorized_keys",
+     "open /home/user-1/.ssh/authorized_keys"},
     {"user_any_case", "ALICE logged in; alice_backup.tar", "user-1 logged in; user-1_backup.tar"},
     {"home_folder_named_otherwise", "read /home/bsmith/.bashrc by bob.smith",
      "read /home/user-1/.bashrc by user-1"},
@@ -118,8 +131,11 @@ const Case kCases[] = {
     // Nothing to hide: byte for byte as it was.
     {"plain_line_kept", "kernel: EXT4-fs (sda1): mounted filesystem with ordered data mode.",
      "kernel: EXT4-fs (sda1): mounted filesystem with ordered data mode."},
-    {"non_ascii_kept", "caf\xC3\xA9 from 10.0.0.7 \xF0\x9F\x98\x80 \xC3\xA9" "alice",
-     "caf\xC3\xA9 from 192.0.2.1 \xF0\x9F\x98\x80 \xC3\xA9" "user-1"},
+    {"non_ascii_kept",
+     "caf\xC3\xA9 from 10.0.0.7 \xF0\x9F\x98\x80 \xC3\xA9"
+     "alice",
+     "caf\xC3\xA9 from 192.0.2.1 \xF0\x9F\x98\x80 \xC3\xA9"
+     "user-1"},
 };
 
 class RedactorCase : public testing::TestWithParam<Case> {};

@@ -32,35 +32,69 @@ platform::MachineIdentity seededMachine() {
 
 // Every value the corpus hides, each as it stands in the corpus.
 const char* const kSeeds[] = {
-    "10.20.30.40",  "192.168.7.21",      "85.214.7.31",    "172.16.5.4",
-    "2a01:4f8:c17:1::5", "fe80::5054:ff:fe12:3456", "fd00:aa:bb::17",
-    "52:54:00:9a:bc:de", "3c:22:fb:01:02:03",
-    "mhoffmann",    "jdoe",              "kestrel",        "lab.example.net",
-    "office.example.org", "nas01",
-    "j.doe@mail.example.com", "billing-alerts@corp.example.com",
-    "S3cretPassw0rd", "Tr0ub4dor&3x", "dbA55word", "AKIAEXAMPLEKEY77", "eyJhbGciOiJIUzI1NiJ9.e30.sig",
-    "c2VjcmV0OnBhc3M=", "ghp_16C7e42F292c6912E7710c838347Ae178B4a", "hunter22",
+    "10.20.30.40",
+    "192.168.7.21",
+    "85.214.7.31",
+    "172.16.5.4",
+    "2a01:4f8:c17:1::5",
+    "fe80::5054:ff:fe12:3456",
+    "fd00:aa:bb::17",
+    "52:54:00:9a:bc:de",
+    "3c:22:fb:01:02:03",
+    "mhoffmann",
+    "jdoe",
+    "kestrel",
+    "lab.example.net",
+    "office.example.org",
+    "nas01",
+    "j.doe@mail.example.com",
+    "billing-alerts@corp.example.com",
+    "S3cretPassw0rd",
+    "Tr0ub4dor&3x",
+    "dbA55word",
+    "AKIAEXAMPLEKEY77",
+    "eyJhbGciOiJIUzI1NiJ9.e30.sig",
+    "c2VjcmV0OnBhc3M=",
+    "ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+    "hunter22",
 };
 
 const char* const kLines[] = {
-    "Dec 23 08:01:12 kestrel sshd[1201]: Accepted publickey for mhoffmann from 10.20.30.40 port 52114 ssh2",
-    "Dec 23 08:01:13 kestrel sshd[1201]: pam_unix(sshd:session): session opened for user mhoffmann(uid=1000) by (uid=0)",
-    "Dec 23 08:02:40 kestrel sshd[1250]: Failed password for invalid user admin from 2a01:4f8:c17:1::5 port 40022 ssh2",
-    "Dec 23 08:03:05 kestrel sudo: jdoe : TTY=pts/1 ; PWD=/home/jdoe/src ; USER=root ; COMMAND=/usr/bin/systemctl restart nginx",
-    "Dec 23 08:04:00 kestrel postfix/smtp[3321]: 4F1A2: to=<j.doe@mail.example.com>, relay=mx.lab.example.net[192.168.7.21]:25, status=sent",
-    "Dec 23 08:04:01 kestrel postfix/qmgr[880]: 4F1A3: from=<billing-alerts@corp.example.com>, size=2210, nrcpt=1",
-    "85.214.7.31 - - [23/Dec/2026:08:05:11 +0000] \"GET /login?user=jdoe&password=hunter22 HTTP/1.1\" 302 0",
-    "172.16.5.4 - - [23/Dec/2026:08:05:12 +0000] \"GET /api/v1/items HTTP/1.1\" 200 512 \"-\" \"curl/7.88.1\" Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig",
-    "Dec 23 08:06:00 kestrel kernel: [UFW BLOCK] IN=eth0 OUT= MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:03:08:00 SRC=85.214.7.31 DST=10.20.30.40 LEN=60",
-    "Dec 23 08:06:30 kestrel kernel: e1000e 0000:00:1f.6 eth0: NIC Link is Up 1000 Mbps Full Duplex",
-    "Dec 23 08:07:00 kestrel dhcpd[700]: DHCPACK on 192.168.7.21 to 3c:22:fb:01:02:03 (printer3) via eth0",
-    "Dec 23 08:07:01 kestrel dhcpd[700]: DHCPREQUEST for fd00:aa:bb::17 from 52:54:00:9a:bc:de via eth0",
-    "Dec 23 08:08:00 kestrel app[4410]: connecting to postgres://billing:S3cretPassw0rd@nas01.lab.example.net:5432/billing",
-    "Dec 23 08:08:01 kestrel app[4410]: mysql config: {\"user\": \"app\", \"password\": \"Tr0ub4dor&3x\", \"host\": \"10.20.30.40\"}",
-    "Dec 23 08:08:02 kestrel app[4410]: env DB_PASSWD=dbA55word AWS_ACCESS_KEY=AKIAEXAMPLEKEY77 GITHUB_TOKEN=ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+    "Dec 23 08:01:12 kestrel sshd[1201]: Accepted publickey for mhoffmann from 10.20.30.40 port "
+    "52114 ssh2",
+    "Dec 23 08:01:13 kestrel sshd[1201]: pam_unix(sshd:session): session opened for user "
+    "mhoffmann(uid=1000) by (uid=0)",
+    "Dec 23 08:02:40 kestrel sshd[1250]: Failed password for invalid user admin from "
+    "2a01:4f8:c17:1::5 port 40022 ssh2",
+    "Dec 23 08:03:05 kestrel sudo: jdoe : TTY=pts/1 ; PWD=/home/jdoe/src ; USER=root ; "
+    "COMMAND=/usr/bin/systemctl restart nginx",
+    "Dec 23 08:04:00 kestrel postfix/smtp[3321]: 4F1A2: to=<j.doe@mail.example.com>, "
+    "relay=mx.lab.example.net[192.168.7.21]:25, status=sent",
+    "Dec 23 08:04:01 kestrel postfix/qmgr[880]: 4F1A3: from=<billing-alerts@corp.example.com>, "
+    "size=2210, nrcpt=1",
+    "85.214.7.31 - - [23/Dec/2026:08:05:11 +0000] \"GET /login?user=jdoe&password=hunter22 "
+    "HTTP/1.1\" 302 0",
+    "172.16.5.4 - - [23/Dec/2026:08:05:12 +0000] \"GET /api/v1/items HTTP/1.1\" 200 512 \"-\" "
+    "\"curl/7.88.1\" Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig",
+    "Dec 23 08:06:00 kestrel kernel: [UFW BLOCK] IN=eth0 OUT= "
+    "MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:03:08:00 SRC=85.214.7.31 DST=10.20.30.40 LEN=60",
+    "Dec 23 08:06:30 kestrel kernel: e1000e 0000:00:1f.6 eth0: NIC Link is Up 1000 Mbps Full "
+    "Duplex",
+    "Dec 23 08:07:00 kestrel dhcpd[700]: DHCPACK on 192.168.7.21 to 3c:22:fb:01:02:03 (printer3) "
+    "via eth0",
+    "Dec 23 08:07:01 kestrel dhcpd[700]: DHCPREQUEST for fd00:aa:bb::17 from 52:54:00:9a:bc:de via "
+    "eth0",
+    "Dec 23 08:08:00 kestrel app[4410]: connecting to "
+    "postgres://billing:S3cretPassw0rd@nas01.lab.example.net:5432/billing",
+    "Dec 23 08:08:01 kestrel app[4410]: mysql config: {\"user\": \"app\", \"password\": "
+    "\"Tr0ub4dor&3x\", \"host\": \"10.20.30.40\"}",
+    "Dec 23 08:08:02 kestrel app[4410]: env DB_PASSWD=dbA55word AWS_ACCESS_KEY=AKIAEXAMPLEKEY77 "
+    "GITHUB_TOKEN=ghp_16C7e42F292c6912E7710c838347Ae178B4a",
     "Dec 23 08:08:03 kestrel app[4410]: upstream sent Authorization: Basic c2VjcmV0OnBhc3M=",
-    "Dec 23 08:09:00 kestrel avahi-daemon[512]: Registering new address record for fe80::5054:ff:fe12:3456 on eth0.*.",
-    "Dec 23 08:09:30 kestrel systemd-resolved[400]: Using DNS search domains lab.example.net office.example.org",
+    "Dec 23 08:09:00 kestrel avahi-daemon[512]: Registering new address record for "
+    "fe80::5054:ff:fe12:3456 on eth0.*.",
+    "Dec 23 08:09:30 kestrel systemd-resolved[400]: Using DNS search domains lab.example.net "
+    "office.example.org",
     "Dec 23 08:10:00 kestrel CRON[5120]: (jdoe) CMD (/home/jdoe/bin/backup.sh > /dev/null)",
 };
 
@@ -89,11 +123,10 @@ Dictionary item(const char* name, const char* path, const Text& contents) {
 Dictionary corpusReport() {
   Dictionary report;
   report.set(u"_splitPercentage", qz::Number(0.2f));
-  report.set(u"_items",
-             List{item("system_log", "/home/mhoffmann/logs/syslog",
-                       joined(kLines, std::size(kLines))),
-                  item("plain_log", "/var/log/kern.log",
-                       joined(kPlainLines, std::size(kPlainLines)))});
+  report.set(
+      u"_items",
+      List{item("system_log", "/home/mhoffmann/logs/syslog", joined(kLines, std::size(kLines))),
+           item("plain_log", "/var/log/kern.log", joined(kPlainLines, std::size(kPlainLines)))});
   return report;
 }
 
@@ -119,7 +152,8 @@ TEST(ReportRedactionTest, NoSeededValueIsLeftInAnyFormat) {
     const std::string output = renderedAs(report, json);
     for (const char* seed : kSeeds) {
       EXPECT_EQ(output.find(seed), std::string::npos)
-          << seed << " left in the " << (json ? "JSON" : "text") << " report:\n" << output;
+          << seed << " left in the " << (json ? "JSON" : "text") << " report:\n"
+          << output;
     }
   }
 }

@@ -3,10 +3,9 @@
 #include "platform/system/machine_identity.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/bounded_call.h"
 #include "tests/support/temp_dir.h"
@@ -49,17 +48,20 @@ TEST(MachineIdentityTest, PeopleAreTheAccountsInTheRangeAndNoSystemAccount) {
       "broken line\n"
       "dave:x:notanumber:1::/home/dave:/bin/sh\n"
       "erin:x:1200:1200::/home/erin";
-  EXPECT_EQ(peopleAccounts(passwd, UidRange{}),
-            (std::vector<Person>{{"alice", "/home/alice"}, {"bob", "/home/b"}, {"erin", "/home/erin"}}));
-  EXPECT_EQ(peopleAccounts(passwd, UidRange{500, 999}), (std::vector<Person>{{"svc", "/var/lib/svc"}}));
+  EXPECT_EQ(
+      peopleAccounts(passwd, UidRange{}),
+      (std::vector<Person>{{"alice", "/home/alice"}, {"bob", "/home/b"}, {"erin", "/home/erin"}}));
+  EXPECT_EQ(peopleAccounts(passwd, UidRange{500, 999}),
+            (std::vector<Person>{{"svc", "/var/lib/svc"}}));
 }
 
 TEST(MachineIdentityTest, ReadsTheFilesUnderTheRoot) {
   qztest::TempDir root;
   root.writeFile("etc/resolv.conf", "search lab.example.net\n");
   root.writeFile("etc/login.defs", "UID_MIN 2000\n");
-  root.writeFile("etc/passwd", "alice:x:1000:1000::/home/alice:/bin/sh\n"
-                               "jdoe:x:2001:2001::/home/jdoe:/bin/sh\n");
+  root.writeFile("etc/passwd",
+                 "alice:x:1000:1000::/home/alice:/bin/sh\n"
+                 "jdoe:x:2001:2001::/home/jdoe:/bin/sh\n");
   EXPECT_EQ(readMachineIdentity(root.path(), "kestrel"),
             (MachineIdentity{"kestrel", {"lab.example.net"}, {{"jdoe", "/home/jdoe"}}}));
 }
@@ -69,9 +71,8 @@ TEST(MachineIdentityTest, MissingFilesAndFilesThatAreNoFilesGiveNothing) {
   root.makeDirectory("etc/resolv.conf");
   ASSERT_EQ(mkfifo(root.pathOf("etc/passwd").c_str(), 0600), 0);
   // A FIFO with no writer would block a reader that waited on it.
-  qztest::BoundedCall<MachineIdentity> read([path = root.path()] {
-    return readMachineIdentity(path, "");
-  });
+  qztest::BoundedCall<MachineIdentity> read(
+      [path = root.path()] { return readMachineIdentity(path, ""); });
   const std::optional<MachineIdentity> identity = read.resultWithin(std::chrono::seconds(5));
   if (!identity) {
     const int writer = open(root.pathOf("etc/passwd").c_str(), O_WRONLY | O_NONBLOCK);

@@ -2,14 +2,13 @@
 // already at the path.
 #include "platform/system/private_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -61,7 +60,8 @@ TEST(PrivateFileTest, NothingAtThePathIsEverWrittenOver) {
 TEST(PrivateFileTest, AFolderThatIsMissingIsAnError) {
   qztest::TempDir dir;
   const std::string path = dir.pathOf("missing/map");
-  EXPECT_EQ(writeNewPrivateFile(path, "x"), "cannot write '" + path + "': No such file or directory");
+  EXPECT_EQ(writeNewPrivateFile(path, "x"),
+            "cannot write '" + path + "': No such file or directory");
 }
 
 }  // namespace
