@@ -2,6 +2,7 @@
 // contents of any UTF-16 code units (markup, quotes, ampersands, control characters, lone
 // surrogates, line feeds), and a header of such texts. Every text must land as text:
 //   - the page is well-formed UTF-8;
+//   - the title holds text alone (a browser parses no element in it);
 //   - outside the page's own style and script, every tag is one of the renderer's own
 //     elements with attributes of its own (values of plain ASCII, links only to the items);
 //   - between tags, no "<", ">", quote or raw control character (tab and line feed aside),
@@ -156,6 +157,12 @@ void checkPage(std::string_view page, std::size_t items) {
     const std::string_view tag = page.substr(open, close + 1 - open);
     checkTag(tag);
     at = close + 1;
+    if (tag == "<title>") {
+      // No element is parsed inside a title: it must hold text alone.
+      const std::size_t end = page.find("</title>", at);
+      QZ_FUZZ_CHECK(page.substr(at, end - at).find('<') == std::string_view::npos,
+                    "the title holds text alone");
+    }
     if (tag == "<style>" || tag == "<script>" || tag == dataOpen) {
       const std::size_t end = page.find("</", at);
       const std::string_view inner = page.substr(at, end - at);

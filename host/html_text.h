@@ -17,7 +17,7 @@ namespace qz {
 
 enum class HtmlContext {
   kBody,       // between tags: control characters marked up as <span class="ctl">
-  kAttribute,  // inside a quoted attribute value: no markup at all
+  kAttribute,  // inside a quoted attribute value or a <title>: no markup at all
 };
 
 void appendHtmlText(std::string& out, std::u16string_view text,

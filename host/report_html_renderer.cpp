@@ -33,14 +33,22 @@ void spillWhenFull(std::string& html, OutputStream& out) {
   html.clear();
 }
 
-void writeHead(OutputStream& out) {
+// The window's title names the machine and the time, so that several reports open at once
+// can be told apart: "Logs report: build-7, 2026-12-22T15:46:37Z".
+void writeHead(const ReportHeader& header, OutputStream& out) {
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
   head += reportPagePolicy();
   head +=
       "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"referrer\" content=\"no-referrer\">\n<title>Logs report</title>\n<style>";
+      "<meta name=\"referrer\" content=\"no-referrer\">\n<title>Logs report";
+  // A title holds text alone (no element is parsed in it), so no markup for controls either.
+  if (!header.hostName.empty()) head += ": " + htmlText(header.hostName, HtmlContext::kAttribute);
+  if (!header.reportTime.empty()) {
+    head += ", " + htmlText(header.reportTime, HtmlContext::kAttribute);
+  }
+  head += "</title>\n<style>";
   head += kReportPageStyle;
   head += "</style>\n</head>\n<body>\n";
   out.write(head);
@@ -238,7 +246,7 @@ std::string reportPagePolicy() {
 
 void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
   const std::vector<SummaryRow> rows = reportSummary(report);
-  writeHead(out);
+  writeHead(header, out);
   writeHeader(header, out);
   writeFilterBox(out);
   if (reportItems(report) == nullptr) out.write("<p class=\"none\">(no item list)</p>\n");

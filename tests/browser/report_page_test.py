@@ -49,7 +49,7 @@ HOSTILE_SOURCE = "\"><img src=x onerror=\"window.qzInjected='source'\">"
 
 FIXTURE = {
     "reportHeader": {
-        "program": "qzreport", "version": "0.1", "hostName": "test-host <b>",
+        "program": "qzreport", "version": "0.1", "hostName": "test-host <b>\x1b[2J",
         "kernelRelease": "6.1.0-test", "reportTime": "2026-12-22T15:46:37Z",
         "systemLogStore": "native", "systemLogStorePlace": "/var/log/vek",
     },
@@ -205,9 +205,11 @@ class ReportPageTest(unittest.TestCase):
             "getComputedStyle(document.getElementById('qz-filter')).display"), "none")
         self.assertEqual(page.evaluate("document.querySelector('#item-2 .cut').textContent"),
                          "...")
+        self.assertEqual(page.evaluate("document.title"),
+                         "Logs report: test-host <b>\\x1b[2J, 2026-12-22T15:46:37Z")
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('#qz-header dd')].map(d => d.textContent)"),
-            ["qzreport", "0.1", "test-host <b>", "6.1.0-test", "2026-12-22T15:46:37Z",
+            ["qzreport", "0.1", "test-host <b>\\x1b[2J", "6.1.0-test", "2026-12-22T15:46:37Z",
              "native", "/var/log/vek"])
         # The summary: a store item, a cut file item, a command item and the hostile one.
         self.assertEqual(page.evaluate(
