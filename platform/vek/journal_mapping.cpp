@@ -214,6 +214,14 @@ Filter filterOf(const vek_object* queries) {
   return filter;
 }
 
+// A key as an error quotes it: its first bytes, so that a key of any length gives a short
+// message.
+std::string quotedKey(std::string_view key) {
+  constexpr std::size_t kShown = 64;
+  if (key.size() <= kShown) return "\"" + std::string(key) + "\"";
+  return "\"" + std::string(key.substr(0, kShown)) + "...\"";
+}
+
 std::optional<std::vector<std::string>> fieldsToWrite(const Message& message, std::string* error) {
   auto refuse = [error](const std::string& why) {
     if (error != nullptr) *error = why;
@@ -230,11 +238,11 @@ std::optional<std::vector<std::string>> fieldsToWrite(const Message& message, st
       return refuse(key + " is set by the journal itself");
     }
     if (!name.empty() && name[0] == '_') {
-      return refuse("\"" + key + "\": fields beginning with _ are set by the journal itself");
+      return refuse(quotedKey(key) + ": fields beginning with _ are set by the journal itself");
     }
     if (!isFieldName(name)) {
-      return refuse("\"" + key +
-                    "\" is no journal field name (A-Z, 0-9 and _, not beginning with a digit)");
+      return refuse(quotedKey(key) +
+                    " is no journal field name (A-Z, 0-9 and _, not beginning with a digit)");
     }
     if (value.find('\0') != std::string::npos) return refuse("a field cannot hold a NUL byte");
     fields.push_back(std::string(name) + "=" + value);

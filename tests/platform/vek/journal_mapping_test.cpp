@@ -232,6 +232,11 @@ TEST(JournalFieldsToWriteTest, KeysBecomeTheFieldsTheyAreReadFromOrAreRefused) {
        {{"1X", "x"}},
        {},
        "\"1X\" is no journal field name (A-Z, 0-9 and _, not beginning with a digit)"},
+      {"a key too long to quote whole",
+       {{"_" + std::string(1000, 'K'), "x"}},
+       {},
+       "\"_" + std::string(63, 'K') +
+           "...\": fields beginning with _ are set by the journal itself"},
       {"a NUL byte", {{"MESSAGE", std::string("a\0b", 3)}}, {}, "a field cannot hold a NUL byte"},
       {"no field at all", {}, {}, "a message without fields cannot go to the journal"},
   };
