@@ -33,36 +33,81 @@ std::vector<std::string_view> charactersOf(std::string_view text) {
   return characters;
 }
 
-std::size_t widthOf(std::string_view text) { return charactersOf(text).size(); }
+// A cell as the units it may be cut between: each character of the text as it is shown, so
+// that an escape such as "\\x1b" is kept or dropped whole, never cut in two.
+struct Unit {
+  std::string bytes;
+  std::size_t width;  // in characters
+};
+using Cell = std::vector<Unit>;
 
-// `text` in exactly `width` characters: padded with spaces, or cut with "…" at its end (or,
-// with `keepEnd`, at its start).
-std::string fitted(std::string_view text, std::size_t width, bool keepEnd = false) {
-  const std::vector<std::string_view> characters = charactersOf(text);
-  if (characters.size() <= width)
-    return std::string(text) + std::string(width - characters.size(), ' ');
+Cell cellOf(std::string_view shownText) {
+  Cell cell;
+  for (const std::string_view character : charactersOf(shownText)) {
+    cell.push_back({std::string(character), 1});
+  }
+  return cell;
+}
+
+Cell shown(const Text& text) {
+  Cell cell;
+  const std::string utf8 = utf8ForDisplay(text);
+  for (const std::string_view character : charactersOf(utf8)) {
+    std::string visible = visibleText(character, ControlContext::kLine);
+    const std::size_t width = charactersOf(visible).size();
+    cell.push_back({std::move(visible), width});
+  }
+  return cell;
+}
+
+std::size_t widthOf(const Cell& cell) {
+  std::size_t width = 0;
+  for (const Unit& unit : cell) width += unit.width;
+  return width;
+}
+
+// `cell` in exactly `width` characters: padded with spaces, or cut with "…" at its end (or,
+// with `keepEnd`, at its start), between whole units.
+std::string fitted(const Cell& cell, std::size_t width, bool keepEnd = false) {
   std::string out;
+  const std::size_t total = widthOf(cell);
+  if (total <= width) {
+    for (const Unit& unit : cell) out += unit.bytes;
+    return out + std::string(width - total, ' ');
+  }
+  std::vector<const Unit*> kept;
+  std::size_t used = 1;  // the ellipsis
+  const auto keep = [&](const Unit& unit) {
+    if (used + unit.width > width) return false;
+    kept.push_back(&unit);
+    used += unit.width;
+    return true;
+  };
+  if (keepEnd) {
+    for (auto unit = cell.rbegin(); unit != cell.rend() && keep(*unit); ++unit) {
+    }
+    std::reverse(kept.begin(), kept.end());
+  } else {
+    for (auto unit = cell.begin(); unit != cell.end() && keep(*unit); ++unit) {
+    }
+  }
   if (keepEnd) out += kEllipsis;
-  const std::size_t first = keepEnd ? characters.size() - (width - 1) : 0;
-  for (std::size_t i = first; i < first + width - 1; ++i) out += characters[i];
+  for (const Unit* unit : kept) out += unit->bytes;
   if (!keepEnd) out += kEllipsis;
-  return out;
+  return out + std::string(width - used, ' ');
 }
 
 struct Cells {
-  std::string title, size, date, cut, source;
+  Cell title, size, date, cut, source;
 };
-
-std::string shown(const Text& text) {
-  return visibleText(utf8ForDisplay(text), ControlContext::kLine);
-}
 
 Cells cellsOf(const SummaryRow& row) {
   std::string date;
   if (row.lastModified) {
     date = readableDateText(*row.lastModified).value_or("(invalid date)").substr(0, kDateWidth);
   }
-  return {shown(row.title), shown(row.size), date, row.cut ? "cut" : "", shown(row.source)};
+  return {shown(row.title), shown(row.size), cellOf(date), cellOf(row.cut ? "cut" : ""),
+          shown(row.source)};
 }
 
 std::string lineOf(const Cells& cells, std::size_t titleWidth, std::size_t sizeWidth,
@@ -83,7 +128,8 @@ std::string lineOf(const Cells& cells, std::size_t titleWidth, std::size_t sizeW
 }  // namespace
 
 std::string summaryText(const std::vector<SummaryRow>& rows) {
-  const Cells heading{"Item", "Size", "Last modified", "Cut", "Source"};
+  const Cells heading{cellOf("Item"), cellOf("Size"), cellOf("Last modified"), cellOf("Cut"),
+                      cellOf("Source")};
   std::vector<Cells> cells;
   cells.reserve(rows.size());
   std::size_t titleWidth = widthOf(heading.title);

@@ -45,6 +45,30 @@ TEST(ReportSummaryTextTest, LongTextsAreCutToFitEightyColumns) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(widthOf(line), 80U) << line;
 }
 
+TEST(ReportSummaryTextTest, ACutNeverSplitsAnEscape) {
+  // Escapes at every distance from the cut, in a title cut at its end and a source cut at its
+  // start: each backslash shown must begin a whole escape.
+  for (std::size_t filler = 0; filler < 12; ++filler) {
+    SCOPED_TRACE(filler);
+    const Text escapes = u"\x1B]0;T\x07\u009B\x1B";
+    const std::vector<SummaryRow> rows = {
+        {Text(20 + filler, u'T') + escapes + Text(20, u'T'),
+         escapes + Text(50 + filler, u'a') + escapes + u"/last.panic", u"1 KB", std::nullopt,
+         false},
+    };
+    const std::string text = summaryText(rows);
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 1)) {
+      const std::string escape = text.substr(at, 6);
+      EXPECT_TRUE(escape.rfind("\\x", 0) == 0 || escape.rfind("\\u00", 0) == 0) << text;
+      EXPECT_TRUE(escape.rfind("\\x1b", 0) == 0 || escape.rfind("\\x07", 0) == 0 ||
+                  escape.rfind("\\u009b", 0) == 0)
+          << text;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(widthOf(line), 80U) << line;
+  }
+}
+
 TEST(ReportSummaryTextTest, NoItemsLeaveTheHeadingAlone) {
   EXPECT_EQ(summaryText({}), "Summary\nItem  Size  Last modified     Cut  Source\n");
 }
