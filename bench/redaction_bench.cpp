@@ -148,7 +148,7 @@ void BM_RedactAdversarial(benchmark::State& state) {
 
 void BM_ScanPlainTexts(benchmark::State& state) {
   const std::vector<platform::Text>& texts = plainCorpus();
-  const platform::MachineIdentity machine{"", {}, {{"mhoffmann", "/home/mhoffmann"}}};
+  const platform::MachineIdentity machine{"", {}, {{"mhoffmann", "/home/mhoffmann"}}, ""};
   for (auto _ : state) {
     redact::Redactor redactor(machine);
     for (const platform::Text& text : texts) {

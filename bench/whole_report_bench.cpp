@@ -277,7 +277,8 @@ void BM_WholeReport(benchmark::State& state) {
 void BM_WholeReportRedacted(benchmark::State& state) {
   const int runs = static_cast<int>(state.range(0));
   const platform::System& system = runs == 1 ? *machine().system : *machine().retrySystem;
-  const platform::MachineIdentity identity{"host", {"lab.example.net"}, {{"bench", qzbench::kBenchHome}}};
+  const platform::MachineIdentity identity{
+      "host", {"lab.example.net"}, {{"bench", qzbench::kBenchHome}}, ""};
   measure(state, "report+redact/" + std::to_string(runs), [&] {
     qz::PropertyValue host = hostObject();
     logs::QZLogsReporter reporter(system);

@@ -23,6 +23,9 @@ constexpr std::size_t kMaxUnits = 4096;
 struct Seed {
   const char16_t* text;       // what is put in, between blanks
   const char16_t* forbidden;  // what must not be in the output afterwards
+  // For a secret, its end too, so that a value cut short is caught: texts no fuzz input
+  // comes near unless the seed puts them there.
+  const char16_t* forbiddenEnd = nullptr;
 };
 
 const Seed kSeeds[] = {
@@ -31,17 +34,21 @@ const Seed kSeeds[] = {
     {u"[fd12:3456:789a::42]:8443", u"[fd12:3456:789a::42]"},
     {u"52:54:00:9a:bc:de", u" 52:54:00:9a:bc:de "},
     {u"seed.person@mail.example.org", u" seed.person@mail.example.org "},
-    {u"postgres://app:Qq9UrlPass@db.example.org/prod", u"postgres://app:Qq9UrlPass@"},
-    {u"password=Zq7SeedSecret", u"password=Zq7SeedSecret"},
-    {u"Authorization: Bearer Zz8BearerTok", u"Bearer Zz8BearerTok"},
+    {u"postgres://app:Qq9UrlPass@db.example.org/prod", u"postgres://app:Qq9UrlPass@", u"UrlPass@"},
+    {u"password=Zq7SeedSecret", u"password=Zq7SeedSecret", u"SeedSecret "},
+    {u"Authorization: Bearer Zz8BearerTok", u"Bearer Zz8BearerTok", u"BearerTok "},
     {u"alicefuzz", u" alicefuzz "},
     {u"/home/alicefuzz/.profile", u"/alicefuzz/"},
     {u"fuzzhost", u" fuzzhost "},
     {u"build.fuzz.example.net", u" build.fuzz.example.net "},
+    {u"/var/log/journal/0123456789ABCDEF0123456789abcdef", u"0123456789ABCDEF0123456789abcdef"},
 };
 
 platform::MachineIdentity fuzzMachine() {
-  return {"fuzzhost", {"fuzz.example.net"}, {{"alicefuzz", "/home/alicefuzz"}}};
+  return {"fuzzhost",
+          {"fuzz.example.net"},
+          {{"alicefuzz", "/home/alicefuzz"}},
+          "0123456789abcdef0123456789abcdef"};
 }
 
 std::size_t loneSurrogates(const std::u16string& text) {
@@ -86,5 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   redactor.redact(text);
   QZ_FUZZ_CHECK(loneSurrogates(text) <= before, "the redactor made a lone surrogate");
   QZ_FUZZ_CHECK(text.find(seed.forbidden) == std::u16string::npos, "a seeded value survived");
+  QZ_FUZZ_CHECK(
+      seed.forbiddenEnd == nullptr || text.find(seed.forbiddenEnd) == std::u16string::npos,
+      "the end of a seeded secret survived");
   return 0;
 }

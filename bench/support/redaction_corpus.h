@@ -16,7 +16,8 @@ namespace qzbench {
 inline platform::MachineIdentity kestrelMachine() {
   return {"kestrel.lab.example.net",
           {"lab.example.net"},
-          {{"mhoffmann", "/home/mhoffmann"}, {"jdoe", "/home/jdoe"}}};
+          {{"mhoffmann", "/home/mhoffmann"}, {"jdoe", "/home/jdoe"}},
+          "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60"};
 }
 
 // The n-th line of the corpus, ending in a line feed. Numbers vary with n, so there are

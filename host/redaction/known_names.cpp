@@ -72,6 +72,10 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity) {
   std::stable_sort(domains_.begin(), domains_.end(),
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
+  // The machine's ID names it as surely as its host name (the journal's folder is named so).
+  if (!identity.machineId.empty() && isFindable(identity.machineId)) {
+    add(identity.machineId, NameKind::kHost, lowerOf(identity.machineId));
+  }
   for (const platform::Person& person : identity.people) {
     if (!isFindable(person.name)) continue;
     const std::u16string key = lowerOf(person.name);

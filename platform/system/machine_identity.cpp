@@ -150,6 +150,15 @@ std::vector<Person> peopleAccounts(std::string_view passwd, UidRange range) {
   return people;
 }
 
+std::string machineIdOf(std::string_view contents) {
+  const std::string_view line = contents.substr(0, contents.find('\n'));
+  if (line.size() != 32) return "";
+  for (char c : line) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return "";
+  }
+  return lowerAscii(line);
+}
+
 MachineIdentity readMachineIdentity(const std::string& root, std::string hostName) {
   MachineIdentity identity;
   identity.hostName = std::move(hostName);
@@ -160,6 +169,9 @@ MachineIdentity readMachineIdentity(const std::string& root, std::string hostNam
   const UidRange range = loginDefs ? peopleUidRange(*loginDefs) : UidRange{};
   if (std::optional<std::string> passwd = readRegularFile(joinPath(root, "etc/passwd"))) {
     identity.people = peopleAccounts(*passwd, range);
+  }
+  if (std::optional<std::string> machineId = readRegularFile(joinPath(root, "etc/machine-id"))) {
+    identity.machineId = machineIdOf(*machineId);
   }
   return identity;
 }

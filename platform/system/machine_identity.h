@@ -23,6 +23,7 @@ struct MachineIdentity {
   std::string hostName;              // may be a fully qualified name
   std::vector<std::string> domains;  // the resolver's search list and domain, in its order
   std::vector<Person> people;        // accounts with a UID in the people's range
+  std::string machineId;             // etc/machine-id's 32 hex digits; empty when none
 
   friend bool operator==(const MachineIdentity&, const MachineIdentity&) = default;
 };
@@ -34,9 +35,9 @@ inline constexpr unsigned long kDefaultUidMax = 60000;
 // The host name the kernel holds (gethostname); empty when it cannot be read.
 std::string localHostName();
 
-// Reads etc/resolv.conf, etc/login.defs and etc/passwd under `root` ("/" for the machine
-// itself). A file that is missing or unreadable gives nothing of its kind; lines that are
-// not understood are skipped.
+// Reads etc/resolv.conf, etc/login.defs, etc/passwd and etc/machine-id under `root` ("/" for
+// the machine itself). A file that is missing or unreadable gives nothing of its kind; lines that
+// are not understood are skipped.
 MachineIdentity readMachineIdentity(const std::string& root, std::string hostName);
 
 // The pure parts, for the files' contents.
@@ -47,5 +48,7 @@ struct UidRange {
 };
 UidRange peopleUidRange(std::string_view loginDefs);
 std::vector<Person> peopleAccounts(std::string_view passwd, UidRange range);
+// The ID of etc/machine-id's first line: 32 hex digits, in lower case; empty otherwise.
+std::string machineIdOf(std::string_view contents);
 
 }  // namespace platform

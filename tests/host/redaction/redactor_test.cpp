@@ -16,6 +16,7 @@ MachineIdentity testMachine() {
   machine.hostName = "hydra";
   machine.domains = {"corp.example.net"};
   machine.people = {{"alice", "/home/alice"}, {"bob.smith", "/home/bsmith"}};
+  machine.machineId = "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60";
   return machine;
 }
 
@@ -118,6 +119,8 @@ const Case kCases[] = {
     {"name_in_domain", "resolving db01.Corp.Example.Net failed",
      "resolving host-2.domain-1.example failed"},
     {"domain_alone", "search corp.example.net", "search domain-1.example"},
+    {"machine_id_in_the_journal_folder", "store /var/log/journal/5F0C3E9A1B2D4C6E8F0A1B2C3D4E5F60",
+     "store /var/log/journal/host-2"},
     {"other_domains_kept", "mirror deb.debian.org and example.net",
      "mirror deb.debian.org and example.net"},
     // The machine's people, not its system accounts.
@@ -196,8 +199,9 @@ TEST(RedactorTest, ATextWithNothingToHideIsNotTouched) {
 }
 
 TEST(RedactorTest, AMachineWithoutNamesHidesAddressesAndSecretsStill) {
-  EXPECT_EQ(redacted("localhost alice 10.0.0.7 token=abc", MachineIdentity{"localhost", {}, {}}),
-            "localhost alice 192.0.2.1 token=[secret-1]");
+  EXPECT_EQ(
+      redacted("localhost alice 10.0.0.7 token=abc", MachineIdentity{"localhost", {}, {}, ""}),
+      "localhost alice 192.0.2.1 token=[secret-1]");
 }
 
 }  // namespace

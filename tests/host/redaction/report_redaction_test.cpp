@@ -27,6 +27,7 @@ platform::MachineIdentity seededMachine() {
   machine.hostName = "kestrel.lab.example.net";
   machine.domains = {"lab.example.net", "office.example.org"};
   machine.people = {{"mhoffmann", "/home/mhoffmann"}, {"jdoe", "/home/jdoe"}};
+  machine.machineId = "a3d5c7e9b1f24680a3d5c7e9b1f24680";
   return machine;
 }
 
@@ -57,6 +58,7 @@ const char* const kSeeds[] = {
     "c2VjcmV0OnBhc3M=",
     "ghp_16C7e42F292c6912E7710c838347Ae178B4a",
     "hunter22",
+    "a3d5c7e9b1f24680a3d5c7e9b1f24680",
 };
 
 const char* const kLines[] = {
@@ -96,6 +98,8 @@ const char* const kLines[] = {
     "Dec 23 08:09:30 kestrel systemd-resolved[400]: Using DNS search domains lab.example.net "
     "office.example.org",
     "Dec 23 08:10:00 kestrel CRON[5120]: (jdoe) CMD (/home/jdoe/bin/backup.sh > /dev/null)",
+    "Dec 23 08:10:05 kestrel systemd-journald[300]: System Journal "
+    "(/var/log/journal/a3d5c7e9b1f24680a3d5c7e9b1f24680) is 8.0M, max 4.0G, 3.9G free.",
 };
 
 // Nothing in these is the machine's or anyone's.

@@ -55,6 +55,16 @@ TEST(MachineIdentityTest, PeopleAreTheAccountsInTheRangeAndNoSystemAccount) {
             (std::vector<Person>{{"svc", "/var/lib/svc"}}));
 }
 
+TEST(MachineIdentityTest, MachineIdIsItsFirstLineOf32HexDigits) {
+  EXPECT_EQ(machineIdOf("5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60\n"), "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60");
+  EXPECT_EQ(machineIdOf("5F0C3E9A1B2D4C6E8F0A1B2C3D4E5F60"), "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60");
+  for (const char* odd :
+       {"", "uninitialized\n", "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f6\n",
+        "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60x\n", "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5fg0\n"}) {
+    EXPECT_EQ(machineIdOf(odd), "") << odd;
+  }
+}
+
 TEST(MachineIdentityTest, ReadsTheFilesUnderTheRoot) {
   qztest::TempDir root;
   root.writeFile("etc/resolv.conf", "search lab.example.net\n");
@@ -62,8 +72,12 @@ TEST(MachineIdentityTest, ReadsTheFilesUnderTheRoot) {
   root.writeFile("etc/passwd",
                  "alice:x:1000:1000::/home/alice:/bin/sh\n"
                  "jdoe:x:2001:2001::/home/jdoe:/bin/sh\n");
+  root.writeFile("etc/machine-id", "5F0C3E9A1B2D4C6E8F0A1B2C3D4E5F60\n");
   EXPECT_EQ(readMachineIdentity(root.path(), "kestrel"),
-            (MachineIdentity{"kestrel", {"lab.example.net"}, {{"jdoe", "/home/jdoe"}}}));
+            (MachineIdentity{"kestrel",
+                             {"lab.example.net"},
+                             {{"jdoe", "/home/jdoe"}},
+                             "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60"}));
 }
 
 TEST(MachineIdentityTest, MissingFilesAndFilesThatAreNoFilesGiveNothing) {
