@@ -84,10 +84,4 @@ void redactDictionary(qz::Dictionary& dictionary, Redactor& redactor) {
   redactTexts(texts, redactor);
 }
 
-void redactValue(qz::PropertyValue& value, Redactor& redactor) {
-  std::vector<qz::PropertyValue*> texts;
-  collectTexts(value, texts);
-  redactTexts(texts, redactor);
-}
-
 }  // namespace redact

@@ -8,7 +8,6 @@
 
 namespace redact {
 
-void redactValue(qz::PropertyValue& value, Redactor& redactor);
 void redactDictionary(qz::Dictionary& dictionary, Redactor& redactor);
 
 }  // namespace redact
