@@ -28,9 +28,9 @@ def line(n):
     a, b, pid = n % 31, (n // 7) % 37, 1000 + n % 30000
     return [
         f"Dec 23 08:01:12 kestrel sshd[{pid}]: Accepted publickey for mhoffmann from 10.20.{a}.{b} port {40000 + n % 20000} ssh2\n",
-        f"Dec 23 08:02:40 kestrel sshd[{pid}]: Failed password for invalid user admin from 2a01:4f8:c17:{a:x}::5 port 40022 ssh2\n",
+        f"Dec 23 08:02:40 kestrel sshd[{pid}]: Failed password for invalid user admin from fd12:3456:c17:{a:x}::5 port 40022 ssh2\n",
         f"Dec 23 08:04:00 kestrel postfix/smtp[{pid}]: to=<j.doe@mail.example.com>, relay=mx.lab.example.net[192.168.7.{a}]:25, status=sent\n",
-        f"85.214.{a}.{b} - - [23/Dec/2026:08:05:11 +0000] \"GET /static/app.{n % 97}.js HTTP/1.1\" 200 51234 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n",
+        f"172.20.{a}.{b} - - [23/Dec/2026:08:05:11 +0000] \"GET /static/app.{n % 97}.js HTTP/1.1\" 200 51234 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n",
         f"Dec 23 08:06:30 kestrel kernel: [{n % 90000}.{n % 999999:06d}] e1000e 0000:00:1f.6 eth0: NIC Link is Up 1000 Mbps Full Duplex\n",
         f"Dec 23 08:07:00 kestrel dhcpd[700]: DHCPACK on 192.168.7.{a} to 3c:22:fb:01:02:{b % 256:02x} (printer3) via eth0\n",
         f"Dec 23 08:10:00 kestrel systemd[1]: Started session-{n % 500}.scope - Session {n % 500} of User root.\n",

@@ -78,7 +78,7 @@ seed16() {  # seed16 NAME HEADER TEXT
 }
 seed16 sshd '\x00\x10\x00' 'Dec 23 08:01:12 fuzzhost sshd[1201]: Accepted publickey for alicefuzz from 10.20.30.40 port 52114 ssh2\n'
 seed16 mail '\x04\x30\x00' 'postfix/smtp[3321]: to=<j.doe@mail.example.com>, relay=mx.fuzz.example.net[192.168.7.21]:25\n'
-seed16 kernel '\x03\x05\x00' 'kernel: IN=eth0 OUT= MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:03:08:00 SRC=2a01:4f8:c17:1::5\n'
+seed16 kernel '\x03\x05\x00' 'kernel: IN=eth0 OUT= MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:03:08:00 SRC=fd12:3456:c17:1::5\n'
 seed16 secrets '\x06\x40\x00' 'app: postgres://billing:S3cret@db.internal/x token=abc {"password": "a b"} Authorization: Bearer x.y\n'
 seed16 addresses '\x01\x00\x00' '::ffff:10.0.0.1 [fe80::1%eth0]:22 1:2:3:4:5:6:7:8 ::1 1.2.3.4.5 12:34:56 aa-bb-cc-dd-ee-ff\n'
 seed16 surrogates '\x08\x02\x00' 'caf\xc3\xa9 \xf0\x9f\x98\x80 alicefuzz\xf0\x9f\x98\x80 10.0.0.7'

@@ -42,7 +42,7 @@ inline std::string corpusLine(unsigned n) {
     case 2:
       std::snprintf(line, sizeof line,
                     "Dec 23 08:02:40 kestrel sshd[%u]: Failed password for invalid user admin from "
-                    "2a01:4f8:c17:%x::5 port %u ssh2\n",
+                    "fd12:3456:c17:%x::5 port %u ssh2\n",
                     pid, a, 40000 + b);
       break;
     case 3:
@@ -55,7 +55,7 @@ inline std::string corpusLine(unsigned n) {
     case 4:
     case 5:
       std::snprintf(line, sizeof line,
-                    "85.214.%u.%u - - [23/Dec/2026:08:05:11 +0000] \"GET /static/app.%u.js "
+                    "172.20.%u.%u - - [23/Dec/2026:08:05:11 +0000] \"GET /static/app.%u.js "
                     "HTTP/1.1\" 200 51234 \"https://shop.example.org/\" \"Mozilla/5.0 (X11; Linux "
                     "x86_64; rv:115.0) Gecko/20100101 Firefox/115.0\"\n",
                     a, b, n % 97);
@@ -70,7 +70,7 @@ inline std::string corpusLine(unsigned n) {
     case 8:
       std::snprintf(line, sizeof line,
                     "Dec 23 08:06:31 kestrel kernel: [UFW BLOCK] IN=eth0 OUT= "
-                    "MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:%02x:08:00 SRC=85.214.%u.%u "
+                    "MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:%02x:08:00 SRC=172.20.%u.%u "
                     "DST=10.20.30.40 LEN=60 TOS=0x00 PROTO=TCP SPT=%u DPT=22\n",
                     a, a, b, 30000 + b);
       break;

@@ -508,7 +508,7 @@ TEST(QzreportTest, InstalledLayoutFindsLibraryAndModuleFromTheExecutable) {
 
 // What the seeded module reports, and must be gone from a redacted report.
 const char* const kSeededValues[] = {
-    "10.20.30.40",    "2a01:4f8:c17:1::5", "192.168.7.21",           "52:54:00:9a:bc:de",
+    "10.20.30.40",    "fd12:3456:c17:1::5", "192.168.7.21",           "52:54:00:9a:bc:de",
     "S3cretPassw0rd", "billing:",          "j.doe@mail.example.com", "hunter22",
 };
 const std::string kSeededModule = kBin + "/qztest_module_with_seeded_report.so";

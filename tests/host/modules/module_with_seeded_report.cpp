@@ -23,7 +23,7 @@ class SeededReporter final : public qz::QZReporter {
         "10.20.30.40 port 52114 ssh2\n"
         "Dec 23 08:02:40 " +
         name +
-        " sshd[1250]: Failed password from 2a01:4f8:c17:1::5\n"
+        " sshd[1250]: Failed password from fd12:3456:c17:1::5\n"
         "Dec 23 08:07:00 " +
         name +
         " dhcpd[700]: DHCPACK on 192.168.7.21 to 52:54:00:9a:bc:de\n"

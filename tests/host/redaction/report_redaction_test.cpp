@@ -35,9 +35,9 @@ platform::MachineIdentity seededMachine() {
 const char* const kSeeds[] = {
     "10.20.30.40",
     "192.168.7.21",
-    "85.214.7.31",
+    "172.20.7.31",
     "172.16.5.4",
-    "2a01:4f8:c17:1::5",
+    "fd12:3456:c17:1::5",
     "fe80::5054:ff:fe12:3456",
     "fd00:aa:bb::17",
     "52:54:00:9a:bc:de",
@@ -67,19 +67,19 @@ const char* const kLines[] = {
     "Dec 23 08:01:13 kestrel sshd[1201]: pam_unix(sshd:session): session opened for user "
     "mhoffmann(uid=1000) by (uid=0)",
     "Dec 23 08:02:40 kestrel sshd[1250]: Failed password for invalid user admin from "
-    "2a01:4f8:c17:1::5 port 40022 ssh2",
+    "fd12:3456:c17:1::5 port 40022 ssh2",
     "Dec 23 08:03:05 kestrel sudo: jdoe : TTY=pts/1 ; PWD=/home/jdoe/src ; USER=root ; "
     "COMMAND=/usr/bin/systemctl restart nginx",
     "Dec 23 08:04:00 kestrel postfix/smtp[3321]: 4F1A2: to=<j.doe@mail.example.com>, "
     "relay=mx.lab.example.net[192.168.7.21]:25, status=sent",
     "Dec 23 08:04:01 kestrel postfix/qmgr[880]: 4F1A3: from=<billing-alerts@corp.example.com>, "
     "size=2210, nrcpt=1",
-    "85.214.7.31 - - [23/Dec/2026:08:05:11 +0000] \"GET /login?user=jdoe&password=hunter22 "
+    "172.20.7.31 - - [23/Dec/2026:08:05:11 +0000] \"GET /login?user=jdoe&password=hunter22 "
     "HTTP/1.1\" 302 0",
     "172.16.5.4 - - [23/Dec/2026:08:05:12 +0000] \"GET /api/v1/items HTTP/1.1\" 200 512 \"-\" "
     "\"curl/7.88.1\" Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig",
     "Dec 23 08:06:00 kestrel kernel: [UFW BLOCK] IN=eth0 OUT= "
-    "MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:03:08:00 SRC=85.214.7.31 DST=10.20.30.40 LEN=60",
+    "MAC=52:54:00:9a:bc:de:3c:22:fb:01:02:03:08:00 SRC=172.20.7.31 DST=10.20.30.40 LEN=60",
     "Dec 23 08:06:30 kestrel kernel: e1000e 0000:00:1f.6 eth0: NIC Link is Up 1000 Mbps Full "
     "Duplex",
     "Dec 23 08:07:00 kestrel dhcpd[700]: DHCPACK on 192.168.7.21 to 3c:22:fb:01:02:03 (printer3) "
