@@ -20,7 +20,6 @@
 
 #include "platform/options/option_help.h"
 #include "platform/options/option_parser.h"
-#include "platform/options/version_line.h"
 #include "platform/options/visible_text.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
@@ -30,6 +29,7 @@
 #include "platform/vek/store_writer.h"
 #include "tools/bounded_lines.h"
 #include "tools/priority_names.h"
+#include "tools/tool_voice.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ constexpr std::size_t kLongestLine = 4 * vek::format::kMaxRecordSize;
 
 enum class Mode { kWords, kFile, kFields, kStdin };
 
-enum class Action { kRun, kHelp, kVersion };
+using vektools::Action;
 
 struct Options {
   Action action = Action::kRun;
@@ -59,17 +59,9 @@ struct Options {
 };
 
 // The bytes of a path, a field or a term are the caller's: shown escaped, never raw.
-int fail(const std::string& why) {
-  const std::string line = "vek-log: " + cli::visibleText(why) + "\n";
-  std::fputs(line.c_str(), stderr);
-  return 1;
-}
+int fail(const std::string& why) { return vektools::failLine("vek-log", why); }
 
-int usage(const std::string& why) {
-  const std::string line = cli::usageErrorLine("vek-log", why);
-  std::fputs(line.c_str(), stderr);
-  return 2;
-}
+int usage(const std::string& why) { return vektools::usageLine("vek-log", why); }
 
 enum OptionId { kDirectory, kJournal, kTag, kPriority, kId, kPid, kFile, kFields, kStdin };
 
@@ -368,10 +360,7 @@ int main(int argc, char** argv) {
     return usage(*problem);
   }
   if (options.action != Action::kRun) {
-    const std::string text = options.action == Action::kHelp ? cli::helpText(kHelp, kOptions)
-                                                             : cli::versionLine("vek-log");
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) != 0 || std::ferror(stdout) ? fail("cannot write the output") : 0;
+    return vektools::showHelpOrVersion(options.action, kHelp, kOptions);
   }
   // A write past the file size limit then fails with an error the writer handles (it cuts
   // back what it began), instead of ending the tool with a torn record.

@@ -20,7 +20,6 @@
 
 #include "platform/options/option_help.h"
 #include "platform/options/option_parser.h"
-#include "platform/options/version_line.h"
 #include "platform/options/visible_text.h"
 #include "platform/system/change_watch.h"
 #include "platform/vek/default_store.h"
@@ -35,6 +34,7 @@
 #include "tools/message_json.h"
 #include "tools/priority_names.h"
 #include "tools/terminal_text.h"
+#include "tools/tool_voice.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ constexpr std::uint64_t kBatchSize = 1000;
 
 enum class Source { kDefault, kNative, kSystemJournal, kJournalDirectory };
 
-enum class Action { kRun, kHelp, kVersion };
+using vektools::Action;
 
 enum class Output { kShort, kJson, kLine };
 
@@ -67,17 +67,9 @@ struct Options {
 };
 
 // The bytes of a path, a field or a term are the caller's: shown escaped, never raw.
-int fail(const std::string& why) {
-  const std::string line = "vek-query: " + cli::visibleText(why) + "\n";
-  std::fputs(line.c_str(), stderr);
-  return 1;
-}
+int fail(const std::string& why) { return vektools::failLine("vek-query", why); }
 
-int usage(const std::string& why) {
-  const std::string line = cli::usageErrorLine("vek-query", why);
-  std::fputs(line.c_str(), stderr);
-  return 2;
-}
+int usage(const std::string& why) { return vektools::usageLine("vek-query", why); }
 
 enum OptionId {
   kDirectory,
@@ -552,10 +544,7 @@ int main(int argc, char** argv) {
     return usage(*problem);
   }
   if (options.action != Action::kRun) {
-    const std::string text = options.action == Action::kHelp ? cli::helpText(kHelp, kOptions)
-                                                             : cli::versionLine("vek-query");
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) != 0 || std::ferror(stdout) ? fail("cannot write the output") : 0;
+    return vektools::showHelpOrVersion(options.action, kHelp, kOptions);
   }
   bool queriesMade = true;
   const vek::Handle queries = queryListOf(options, queriesMade);
