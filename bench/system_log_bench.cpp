@@ -102,37 +102,36 @@ void BM_KernelItem(benchmark::State& state) {
   });
 }
 
-// Twenty messages of 8 MiB each, newest last; built on first use.
+// Twenty messages of `megabytes` MiB each, newest last; built on first use of each size.
 constexpr std::size_t kLargeMessages = 20;
-constexpr std::size_t kLargeMessageBytes = std::size_t{8} << 20;
 
-const std::string& largeMessageStore() {
-  static const std::string directory = [] {
-    const std::string path = scratchDirectory() + "/large-messages";
-    std::vector<vek::Message> messages;
-    for (std::size_t n = 0; n < kLargeMessages; ++n) {
-      std::string text(kLargeMessageBytes, static_cast<char>('a' + n % 26));
-      for (std::size_t at = 99; at < text.size(); at += 100) text[at] = '\n';
-      messages.push_back({{"Sender", "vekd"},
-                          {"PID", std::to_string(100 + n)},
-                          {"Message", std::move(text)},
-                          {"Time", std::to_string(1797954397 + n)}});
-    }
+const std::string& largeMessageStore(std::size_t megabytes) {
+  static std::map<std::size_t, std::string> stores;
+  if (const auto found = stores.find(megabytes); found != stores.end()) return found->second;
+  const std::string path = scratchDirectory() + "/large-messages-" + std::to_string(megabytes);
+  for (std::size_t n = 0; n < kLargeMessages; ++n) {
+    std::string text(megabytes << 20, static_cast<char>('a' + n % 26));
+    for (std::size_t at = 99; at < text.size(); at += 100) text[at] = '\n';
+    const std::vector<vek::Message> message = {{{"Sender", "vekd"},
+                                                {"PID", std::to_string(100 + n)},
+                                                {"Message", std::move(text)},
+                                                {"Time", std::to_string(1797954397 + n)}}};
     std::string error;
-    if (!vek::appendMessages(path, messages, &error)) std::fprintf(stderr, "%s\n", error.c_str());
-    return path;
-  }();
-  return directory;
+    if (!vek::appendMessages(path, message, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  return stores.emplace(megabytes, path).first->second;
 }
 
 // The all-messages item over messages each far longer than the limit: the first message
 // reaches the limit, so the text is one line. The peak resident growth during the item
 // (VmHWM after clear_refs, above what was resident before) is given as a multiple of one
 // message's bytes (peak_x_message) and of the item's text in memory (peak_x_text, two bytes
-// a code unit); what the store hands over as one batch is all of it, twenty messages.
+// a code unit); the bound to keep is the text plus one message (text_plus_message_x_text).
 void BM_LargeMessagesItemPeak(benchmark::State& state) {
-  vek::ScopedDefaultStore store(largeMessageStore());
+  const auto megabytes = static_cast<std::size_t>(state.range(0));
+  vek::ScopedDefaultStore store(largeMessageStore(megabytes));
   const std::unique_ptr<platform::System> system = platform::makePosixSystem();
+  const double messageBytes = static_cast<double>(megabytes << 20);
   double peak = 0;
   double textBytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
@@ -144,8 +143,9 @@ void BM_LargeMessagesItemPeak(benchmark::State& state) {
     benchmark::DoNotOptimize(item);
   }
   state.counters["peak_mib"] = peak / (1024.0 * 1024.0);
-  state.counters["peak_x_message"] = peak / static_cast<double>(kLargeMessageBytes);
+  state.counters["peak_x_message"] = peak / messageBytes;
   state.counters["peak_x_text"] = peak / textBytes;
+  state.counters["text_plus_message_x_text"] = (textBytes + messageBytes) / textBytes;
 }
 
 const std::string& stdinInput() {
@@ -219,7 +219,7 @@ void storeSizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_AllMessagesItem)->Apply(storeSizes);
 BENCHMARK(BM_KernelItem)->Apply(storeSizes);
-BENCHMARK(BM_LargeMessagesItemPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeMessagesItemPeak)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VekLogStdin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AppendMessagesDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,7 @@ class LinesNewestFirst {
   // Appends "%@ %s[%s]: %s" (the date text, the sender, the PID in brackets and the message
   // text) as the next older line; its length in code units.
   std::size_t add(const Text& dateText, const char* sender, const char* pid, const char* message) {
+    reserveLine(dateText, {sender, pid, message});
     if (!lengths_.empty()) text_ += u'\n';
     const std::size_t start = text_.size();
     text_ += dateText;
@@ -72,6 +75,18 @@ class LinesNewestFirst {
   }
 
  private:
+  // Room for the line and for the "..." line after it, whichever decoding each byte string
+  // takes (neither gives more code units than bytes), so that the text grows only by its own
+  // doubling, and never by a copy for the marker at the end: a copy of a long text costs as
+  // much again as the text while it lasts.
+  void reserveLine(const Text& dateText, std::initializer_list<const char*> parts) {
+    std::size_t size = text_.size() + 1 + dateText.size() + 4 + 1 + kTruncationMarker.size();
+    for (const char* part : parts) {
+      if (part != nullptr) size += std::char_traits<char>::length(part);
+    }
+    if (size > text_.capacity()) text_.reserve(std::max(size, 2 * text_.capacity()));
+  }
+
   // A store's byte string as UTF-8 where it is valid, else with the code page.
   void appendDecoded(const char* bytes) {
     if (bytes == nullptr) return;

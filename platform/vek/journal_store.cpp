@@ -252,8 +252,11 @@ Store::Result JournalStore::match(const Search& search) {
   livePosition_ = 0;
 
   const SearchDeadline deadline(search.durationSeconds);
-  Handle holder(new Response);
-  auto& response = *static_cast<Response*>(holder.get());
+  // The library's walk cannot be taken up again once the store is released, so the
+  // response holds its messages from the search on.
+  auto held = std::make_unique<HeldMessages>();
+  HeldMessages& response = *held;
+  Handle holder(new Response(std::move(held)));
   std::uint64_t found = 0;
   bool outOfTime = false;
   bool failed = false;
@@ -299,7 +302,7 @@ Store::Result JournalStore::match(const Search& search) {
     resume = positions_.positionOf(currentPlace());
     livePosition_ = resume;
   }
-  if (response.empty() && !outOfTime) holder.reset();
+  if (found == 0 && !outOfTime) holder.reset();
   return {std::move(holder), resume};
 }
 

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
 #include "platform/system/positioned_read.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/kernel_messages.h"
+#include "platform/vek/record_messages.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/store_reader.h"
 #include "platform/vek/vek_objects.h"
@@ -61,7 +63,9 @@ bool shrankBelow(int fd, std::uint64_t position, std::uint64_t& size) {
 class NativeStore : public Store {
  public:
   // Takes both descriptors; `dataFd` is -1 while the store has no data file.
-  NativeStore(int directoryFd, int dataFd) : directoryFd_(directoryFd), dataFd_(dataFd) {}
+  NativeStore(int directoryFd, int dataFd)
+      : directoryFd_(directoryFd),
+        data_(dataFd >= 0 ? std::make_shared<platform::FileDescriptor>(dataFd) : nullptr) {}
   ~NativeStore() override;
 
   Result match(const Search& search) override;
@@ -71,24 +75,22 @@ class NativeStore : public Store {
   int dataFile();
 
   int directoryFd_;
-  int dataFd_;
+  // Shared with the responses, which read their messages from it after the search.
+  std::shared_ptr<const platform::FileDescriptor> data_;
 };
 
-NativeStore::~NativeStore() {
-  if (dataFd_ >= 0) close(dataFd_);
-  close(directoryFd_);
-}
+NativeStore::~NativeStore() { close(directoryFd_); }
 
 int NativeStore::dataFile() {
-  if (dataFd_ >= 0) return dataFd_;
+  if (data_) return data_->get();
   const int fd = openStoreDataFile(directoryFd_);
   if (fd < 0) return -1;
   if (!checkDataFile(fd, format::kDataFileName, nullptr)) {
     close(fd);
     return -1;
   }
-  dataFd_ = fd;
-  return dataFd_;
+  data_ = std::make_shared<platform::FileDescriptor>(fd);
+  return fd;
 }
 
 Store::Result NativeStore::match(const Search& search) {
@@ -105,8 +107,10 @@ Store::Result NativeStore::match(const Search& search) {
 
   const SearchDeadline deadline(search.durationSeconds);
   std::optional<BackwardRecordReader> reader(std::in_place, fd);
-  Handle holder(new Response);
-  auto& response = *static_cast<Response*>(holder.get());
+  // The response keeps only where each match lies and reads it when the client steps to it.
+  auto records = std::make_unique<RecordMessages>(data_);
+  RecordMessages& matches = *records;
+  Handle holder(new Response(std::move(records)));
   auto size = static_cast<std::uint64_t>(status.st_size);
   std::uint64_t position = std::min<std::uint64_t>(search.start, size);
   std::uint64_t found = 0;
@@ -130,14 +134,14 @@ Store::Result NativeStore::match(const Search& search) {
     }
     if (matchesQueries(search.queries, reader->fields(), kNativeKernelTerm) &&
         !format::holdsNul(reader->fields())) {
-      response.add(reader->fields());
+      matches.add(*start, reader->foundEnd());
       ++found;
     }
     position = *start;
   }
   // Out of time before any match, the caller gets an empty response, not the "no more"
   // answer: older matches may still follow from the position.
-  if (response.empty() && !outOfTime) holder.reset();
+  if (matches.size() == 0 && !outOfTime) holder.reset();
   return {std::move(holder), position};
 }
 

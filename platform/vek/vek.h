@@ -1,7 +1,9 @@
 /* The system log store's client interface: opaque, reference-counted handles for stores,
  * queries, query lists, responses and messages; results through return values and out
  * places. Whoever opens, creates or receives an object gives it back with vek_release.
- * A message belongs to its response; key and value strings belong to their message.
+ * A message belongs to its response; key and value strings belong to their message. A
+ * message stays readable until the next vek_next on its response, which may read the next
+ * message in its place, or for as long as a share taken of it with vek_retain is held.
  *
  * Behind it is a native store (docs/store-format.md) or, as the default store where the
  * machine has one, the system journal (docs/journal.md). Positions are handed out by

@@ -70,41 +70,6 @@ bool QueryList::matches(const std::vector<format::FieldView>& fields,
   return false;
 }
 
-ResponseMessage::ResponseMessage(Response& response, const std::vector<format::FieldView>& fields)
-    : vek_object(ObjectKind::kMessage), response_(response) {
-  std::size_t size = 0;
-  for (const format::FieldView& field : fields) size += field.key.size() + field.value.size() + 2;
-  bytes_.reserve(size);
-  offsets_.reserve(fields.size() * 2);
-  for (const format::FieldView& field : fields) {
-    for (std::string_view part : {field.key, field.value}) {
-      offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-      bytes_ += part;
-      bytes_ += '\0';
-    }
-  }
-}
-
-vek_object* ResponseMessage::owner() { return &response_; }
-
-const char* ResponseMessage::key(std::uint32_t n) const {
-  if (n >= offsets_.size() / 2) return nullptr;
-  return bytes_.data() + offsets_[std::size_t{n} * 2];
-}
-
-const char* ResponseMessage::valueAt(std::uint32_t n) const {
-  if (n >= offsets_.size() / 2) return nullptr;
-  return bytes_.data() + offsets_[std::size_t{n} * 2 + 1];
-}
-
-const char* ResponseMessage::value(std::string_view key) const {
-  for (std::size_t i = 0; i + 1 < offsets_.size(); i += 2) {
-    if (std::string_view(bytes_.data() + offsets_[i]) == key)
-      return bytes_.data() + offsets_[i + 1];
-  }
-  return nullptr;
-}
-
 }  // namespace vek
 
 using vek::ObjectKind;
@@ -166,7 +131,11 @@ vek_object* vek_match(vek_object* store, vek_object* query_list, uint64_t* resum
 
 vek_object* vek_next(vek_object* response) {
   if (!vek::is(response, ObjectKind::kResponse)) return nullptr;
-  return static_cast<vek::Response*>(response)->next();
+  try {
+    return static_cast<vek::Response*>(response)->next();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 const char* vek_get(vek_object* message, const char* key) {
@@ -185,13 +154,22 @@ const char* vek_value(vek_object* message, uint32_t n) {
 }
 
 vek_object* vek_retain(vek_object* object) {
-  if (object != nullptr) object->owner()->shares.fetch_add(1, std::memory_order_relaxed);
+  if (object == nullptr) return object;
+  if (vek::is(object, ObjectKind::kMessage)) {
+    auto* message = static_cast<vek::ResponseMessage*>(object);
+    static_cast<vek::Response*>(message->owner())->retainMessage(*message);
+  }
+  object->owner()->shares.fetch_add(1, std::memory_order_relaxed);
   return object;
 }
 
 void vek_release(vek_object* object) {
   if (object == nullptr) return;
   vek_object* owner = object->owner();
+  // The message's own share first: the response's share may be the last one.
+  if (vek::is(object, ObjectKind::kMessage)) {
+    static_cast<vek::Response*>(owner)->releaseMessage(*static_cast<vek::ResponseMessage*>(object));
+  }
   if (owner->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) delete owner;
 }
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,9 +99,29 @@ bool matchesQueries(const vek_object* queries, const std::vector<format::FieldVi
 
 class Response;
 
+// A message's keys and values as the client reads them: each followed by a NUL, one after
+// the other, with where each begins.
+struct PackedMessage {
+  std::string bytes;
+  std::vector<std::uint32_t> offsets;  // key 0, value 0, key 1, value 1, ...
+};
+
+// Packs `fields` into `packed`, copying their bytes.
+void packFields(const std::vector<format::FieldView>& fields, PackedMessage& packed);
+// Packs `fields` into `buffer` itself, where they lie, and hands the buffer to `packed`: no
+// copy of a long message. That needs each key and value to lie after the one before it and
+// beyond where it is packed to, as a record's head and length fields make them; for fields
+// that do not, it copies as packFields does.
+void packFieldsInPlace(const std::vector<format::FieldView>& fields, std::string&& buffer,
+                       PackedMessage& packed);
+
+// One message of a response. It lives while it is the response's current message (until the
+// next step) or while a share taken of it with vek_retain is held; that share counts for the
+// response too, which it keeps alive.
 class ResponseMessage : public vek_object {
  public:
-  ResponseMessage(Response& response, const std::vector<format::FieldView>& fields);
+  ResponseMessage(Response& response, PackedMessage&& packed);
+  ~ResponseMessage() override;
   vek_object* owner() override;
 
   const char* key(std::uint32_t n) const;
@@ -108,21 +130,52 @@ class ResponseMessage : public vek_object {
   const char* value(std::string_view key) const;
 
  private:
+  friend class Response;
   Response& response_;
-  std::string bytes_;                   // every key and value, each followed by a NUL
-  std::vector<std::uint32_t> offsets_;  // key 0, value 0, key 1, value 1, ...
+  PackedMessage packed_;
+  std::uint64_t retained_ = 0;  // shares taken of this message; under the response's lock
+};
+
+// Where a response's messages come from, in the response's order, one at a time: a store
+// can read each message only when the client steps to it, so that a response never holds
+// more than the message being read.
+class MessageSource {
+ public:
+  virtual ~MessageSource() = default;
+  // Packs the next message into `packed`; false after the last.
+  virtual bool next(PackedMessage& packed) = 0;
+};
+
+// A response's messages held from the search on, for a store that cannot read a message
+// again later; each is handed over as it was packed, and goes from here when handed.
+class HeldMessages : public MessageSource {
+ public:
+  void add(const std::vector<format::FieldView>& fields);
+  bool next(PackedMessage& packed) override;
+
+ private:
+  std::deque<PackedMessage> messages_;
 };
 
 class Response : public SharedObject {
  public:
-  Response() : SharedObject(ObjectKind::kResponse) {}
-  void add(const std::vector<format::FieldView>& fields) { messages_.emplace_back(*this, fields); }
-  bool empty() const { return messages_.empty(); }
-  ResponseMessage* next() { return cursor_ < messages_.size() ? &messages_[cursor_++] : nullptr; }
+  explicit Response(std::unique_ptr<MessageSource> source);
+  ~Response() override;
+
+  // Steps to the next message: the one stepped from goes first, unless a share of it is held.
+  ResponseMessage* next();
+  // A share of `message` taken or given back (its response's share is counted apart).
+  void retainMessage(ResponseMessage& message);
+  void releaseMessage(ResponseMessage& message);
 
  private:
-  std::deque<ResponseMessage> messages_;  // a deque keeps the addresses handed out
-  std::size_t cursor_ = 0;
+  // Frees `message` when it is not retained; under the lock.
+  void dropIfUnused(ResponseMessage* message);
+
+  std::unique_ptr<MessageSource> source_;
+  std::mutex lock_;  // shares of messages may be given back from any thread
+  ResponseMessage* current_ = nullptr;
+  std::vector<ResponseMessage*> retained_;  // messages stepped past that a share holds
 };
 
 // A store behind the client operations. Each kind of store (the native store, the system
