@@ -107,7 +107,7 @@ Store::Result NativeStore::match(const Search& search) {
 
   const SearchDeadline deadline(search.durationSeconds);
   std::optional<BackwardRecordReader> reader(std::in_place, fd);
-  // The response keeps only where each match lies and reads it when the client steps to it.
+  // The response keeps where each match lies, and reads it when the client steps to it.
   auto records = std::make_unique<RecordMessages>(data_);
   RecordMessages& matches = *records;
   Handle holder(new Response(std::move(records)));
@@ -134,7 +134,7 @@ Store::Result NativeStore::match(const Search& search) {
     }
     if (matchesQueries(search.queries, reader->fields(), kNativeKernelTerm) &&
         !format::holdsNul(reader->fields())) {
-      matches.add(*start, reader->foundEnd());
+      matches.add(*start, reader->foundEnd(), reader->fields());
       ++found;
     }
     position = *start;

@@ -10,14 +10,33 @@ namespace {
 
 // As the search's windows: records up to this size share one read.
 constexpr std::uint64_t kWindowSize = std::uint64_t{64} << 10;
+// Records up to this size are kept from the search on, while all kept stay within the budget.
+constexpr std::uint64_t kHeldRecord = 4096;
+constexpr std::uint64_t kHeldBudget = std::uint64_t{1} << 20;
 
 }  // namespace
 
+void RecordMessages::add(std::uint64_t start, std::uint64_t end,
+                         const std::vector<format::FieldView>& fields) {
+  const std::uint64_t size = end - start;
+  const bool held = size <= kHeldRecord && heldBytes_ + size <= kHeldBudget;
+  if (held) {
+    packFields(fields, held_.emplace_back());
+    heldBytes_ += size;
+  }
+  records_.push_back({start, end, held});
+}
+
 bool RecordMessages::read(std::uint64_t start, std::uint64_t end, std::string_view& bytes) {
   if (start < windowStart_ || end > windowStart_ + window_.size()) {
-    // A window that ends at the record: the older records follow below it.
-    const std::uint64_t from = std::min(
-        start, std::max(format::kFileHeaderSize, end > kWindowSize ? end - kWindowSize : 0));
+    // A window from the record's end down over the records that follow it in the response
+    // within one window's reach: no more is read than those need, so matches far apart cost
+    // a read of their own bytes alone.
+    std::uint64_t from = start;
+    for (std::size_t next = cursor_; next < records_.size(); ++next) {
+      if (end - records_[next].start > kWindowSize) break;
+      if (!records_[next].held) from = std::min(from, records_[next].start);
+    }
     window_.resize(static_cast<std::size_t>(end - from));
     if (!platform::readExactlyAt(file_->get(), window_.data(), window_.size(), from)) {
       window_.clear();
@@ -33,7 +52,12 @@ bool RecordMessages::read(std::uint64_t start, std::uint64_t end, std::string_vi
 
 bool RecordMessages::next(PackedMessage& packed) {
   while (cursor_ < records_.size()) {
-    const auto [start, end] = records_[cursor_++];
+    const auto [start, end, held] = records_[cursor_++];
+    if (held) {
+      packed = std::move(held_.front());
+      held_.pop_front();
+      return true;
+    }
     std::string_view bytes;
     // Nothing up to the newest intact record ever changes, so the record reads as the search
     // found it. Only a write that failed part-way cuts back records it had written; one the
@@ -42,7 +66,7 @@ bool RecordMessages::next(PackedMessage& packed) {
         format::holdsNul(fields_)) {
       continue;
     }
-    if (window_.size() <= kWindowSize) {
+    if (window_.size() <= kWindowSize || windowStart_ != start) {
       packFields(fields_, packed);  // the window serves the records below too
     } else {
       // A window made for one long record becomes the message itself.

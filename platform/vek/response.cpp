@@ -127,14 +127,26 @@ Response::~Response() {
 }
 
 ResponseMessage* Response::next() {
+  // The message stepped from goes first, so that no two unretained messages are held; its
+  // object serves the next message.
+  std::unique_ptr<ResponseMessage> message;
   {
-    // The message stepped from goes first, so that no two unretained messages are held.
     const std::lock_guard guard(lock_);
-    dropIfUnused(std::exchange(current_, nullptr));
+    ResponseMessage* previous = std::exchange(current_, nullptr);
+    if (previous != nullptr && previous->retained_ == 0) {
+      message.reset(previous);
+    } else if (previous != nullptr) {
+      retained_.push_back(previous);
+    }
   }
+  if (message) message->packed_ = PackedMessage();
   PackedMessage packed;
   if (!source_->next(packed)) return nullptr;
-  auto message = std::make_unique<ResponseMessage>(*this, std::move(packed));
+  if (message) {
+    message->packed_ = std::move(packed);
+  } else {
+    message = std::make_unique<ResponseMessage>(*this, std::move(packed));
+  }
   const std::lock_guard guard(lock_);
   current_ = message.release();
   return current_;
@@ -152,15 +164,6 @@ void Response::releaseMessage(ResponseMessage& message) {
   if (--message.retained_ > 0 || &message == current_) return;
   retained_.erase(std::find(retained_.begin(), retained_.end(), &message));
   delete &message;
-}
-
-void Response::dropIfUnused(ResponseMessage* message) {
-  if (message == nullptr) return;
-  if (message->retained_ > 0) {
-    retained_.push_back(message);
-    return;
-  }
-  delete message;
 }
 
 }  // namespace vek

@@ -169,9 +169,6 @@ class Response : public SharedObject {
   void releaseMessage(ResponseMessage& message);
 
  private:
-  // Frees `message` when it is not retained; under the lock.
-  void dropIfUnused(ResponseMessage* message);
-
   std::unique_ptr<MessageSource> source_;
   std::mutex lock_;  // shares of messages may be given back from any thread
   ResponseMessage* current_ = nullptr;
