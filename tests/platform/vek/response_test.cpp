@@ -58,11 +58,14 @@ class ResponseTest : public ::testing::Test {
 
 TEST_F(ResponseTest, EveryMessageComesBackInOrderWhateverTheMixOfLengthsAndBatches) {
   constexpr std::size_t kLong = std::size_t{200} << 10;  // beyond one read of short records
+  // Short records alternate with long ones and with the middling ones between 4 and 64 KiB.
   const std::vector<std::vector<std::size_t>> mixes = {
       {10, 20, 30, 40, 50},
       {kLong, kLong, kLong},
-      {10, kLong, 10, 10, kLong, 10},
+      {10, kLong, 10, 10, kLong, 10, 5000, 10},
       {kLong, 64 << 10, (64 << 10) - 40, 1, kLong + 1, 7},
+      // More short records than a response keeps from its search: the rest are read again.
+      std::vector<std::size_t>(400, 3900),
   };
   for (std::size_t mix = 0; mix < mixes.size(); ++mix) {
     const std::vector<std::size_t>& sizes = mixes[mix];
