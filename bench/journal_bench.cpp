@@ -20,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/journal_fixture.h"
+#include "bench/support/quiet_runs.h"
 #include "collectors/system_log.h"
 #include "platform/system/system.h"
 #include "platform/vek/default_store.h"
@@ -133,33 +135,11 @@ void spawnJournalctl(benchmark::State& state, const std::string& count, bool ker
   std::vector<std::string> arguments = {kJournalctl, "--no-pager",  "-r",     "-n",
                                         count,       "--directory", directory};
   if (kernelOnly) arguments.insert(arguments.end(), {"-t", "kernel"});
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    pid_t child = 0;
-    if (posix_spawn(&child, kJournalctl, &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start journalctl");
-      break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("journalctl failed");
-      break;
-    }
+  if (const std::optional<double> seconds =
+          qzbench::secondsPerQuietRun(state, std::move(arguments), "journalctl")) {
+    timings()["journalctl -n " + count + (kernelOnly ? " -t kernel" : "")] = {*seconds,
+                                                                              std::stoul(count)};
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  timings()["journalctl -n " + count + (kernelOnly ? " -t kernel" : "")] = {
-      seconds / static_cast<double>(state.iterations()), std::stoul(count)};
 }
 
 // journalctl reading as many entries as the item of `name` shows (without the "..." line).

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/support/quiet_runs.h"
 #include "bench/support/scratch_directory.h"
 #include "platform/vek/store_writer.h"
 #include "tests/support/journal_files.h"
@@ -121,32 +123,9 @@ std::map<std::string, double>& secondsByName() {
 // Runs the program once per iteration, its output to /dev/null.
 void runProgram(benchmark::State& state, const std::string& name,
                 std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start the program");
-      break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the program failed");
-      break;
-    }
+  if (const std::optional<double> seconds = qzbench::secondsPerQuietRun(state, arguments, name)) {
+    secondsByName()[name] = *seconds;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  secondsByName()[name] = seconds / static_cast<double>(state.iterations());
 }
 
 const std::string kVekQuery = std::string(QZ_BINARY_DIR) + "/bin/vek-query";
