@@ -17,6 +17,7 @@
 #include "host/report_json_writer.h"
 #include "host/report_output.h"
 #include "host/report_text_renderer.h"
+#include "platform/options/option_help.h"
 #include "platform/options/version_line.h"
 #include "platform/system/machine_identity.h"
 #include "platform/system/private_file.h"
@@ -26,11 +27,14 @@ namespace {
 
 constexpr const char* kProgramName = "qzreport";
 
-int fail(const std::string& message, int status = kExitFailure) {
-  // One write, so the line is never split by other output on standard error.
-  const std::string line = std::string(kProgramName) + ": " + message + "\n";
+// One write, so the line is never split by other output on standard error.
+void writeErrorLine(const std::string& line) {
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  return status;
+}
+
+int fail(const std::string& message) {
+  writeErrorLine(std::string(kProgramName) + ": " + message + "\n");
+  return kExitFailure;
 }
 
 std::optional<std::string> pluginPathFor(const CommandLineOptions& options, std::string& error) {
@@ -159,7 +163,8 @@ int runWithOptions(const CommandLineOptions& options) {
 int runReportProgram(const std::vector<std::string>& arguments) {
   const auto parsed = parseCommandLine(arguments);
   if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
-    return fail(error->message + " (see --help)", kExitUsage);
+    writeErrorLine(cli::usageErrorLine(kProgramName, error->message));
+    return kExitUsage;
   }
   const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
   if (options.showHelp || options.showVersion) {
