@@ -2,8 +2,8 @@
 // reference, or in its visible form.
 #include "host/html_text.h"
 
-#include "host/visible_controls.h"
 #include "platform/qzsupport/utf8_output.h"
+#include "platform/text/visible_controls.h"
 
 namespace qz {
 namespace {
@@ -39,7 +39,7 @@ void appendCodePoint(std::string& out, CodePoint c, HtmlContext context) {
     std::string control;
     appendUtf8(control, c.value);
     if (context == HtmlContext::kBody) out += "<span class=\"ctl\">";
-    appendVisible(out, control, ControlContext::kLine);
+    platform::appendVisible(out, control, platform::ControlContext::kLine);
     if (context == HtmlContext::kBody) out += "</span>";
   } else {
     appendUtf8(out, c.value);

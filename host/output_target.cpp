@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "host/descriptor_output_stream.h"
-#include "host/visible_controls.h"
+#include "platform/text/visible_controls.h"
 
 namespace qz {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
 
 // A name in an error line: its bytes may be anyone's (a link's text), never raw to a terminal.
-std::string quoted(const std::string& name) { return "'" + visibleName(name) + "'"; }
+std::string quoted(const std::string& name) { return "'" + platform::visibleName(name) + "'"; }
 
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

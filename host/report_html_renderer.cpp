@@ -11,9 +11,9 @@
 #include "host/page/report_page_assets.h"
 #include "host/report_json_writer.h"
 #include "host/report_summary.h"
-#include "host/visible_controls.h"
 #include "platform/qzsupport/utf8_output.h"
 #include "platform/text/utf8.h"
+#include "platform/text/visible_controls.h"
 
 namespace qz {
 namespace {
@@ -214,7 +214,8 @@ std::string inertJson(const std::string& json) {
 // A text as the page shows it (control characters in their visible form, U+FFFD for a lone
 // surrogate), so the filter matches what the reader sees.
 Text shownText(const Text& text) {
-  return platform::decodeUtf8Strict(visibleText(utf8ForDisplay(text), ControlContext::kLine))
+  return platform::decodeUtf8Strict(
+             platform::visibleText(utf8ForDisplay(text), platform::ControlContext::kLine))
       .value_or(Text());
 }
 

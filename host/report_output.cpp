@@ -11,13 +11,13 @@
 
 #include "host/descriptor_output_stream.h"
 #include "host/interrupt_cleanup.h"
-#include "host/visible_controls.h"
+#include "platform/text/visible_controls.h"
 
 namespace qz {
 namespace {
 
 // A name in an error line: its bytes may be anyone's (a link's text), never raw to a terminal.
-std::string quoted(const std::string& path) { return "'" + visibleName(path) + "'"; }
+std::string quoted(const std::string& path) { return "'" + platform::visibleName(path) + "'"; }
 
 std::string reason(const std::string& path, int error) {
   return reportWriteError(quoted(path), error);

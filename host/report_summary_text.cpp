@@ -5,8 +5,8 @@
 #include <array>
 
 #include "host/date_text.h"
-#include "host/visible_controls.h"
 #include "platform/qzsupport/utf8_output.h"
+#include "platform/text/visible_controls.h"
 
 namespace qz {
 namespace {
@@ -53,7 +53,7 @@ Cell shown(const Text& text) {
   Cell cell;
   const std::string utf8 = utf8ForDisplay(text);
   for (const std::string_view character : charactersOf(utf8)) {
-    std::string visible = visibleText(character, ControlContext::kLine);
+    std::string visible = platform::visibleText(character, platform::ControlContext::kLine);
     const std::size_t width = charactersOf(visible).size();
     cell.push_back({std::move(visible), width});
   }

@@ -5,8 +5,8 @@
 
 #include "host/item_fields.h"
 #include "host/report_summary_text.h"
-#include "host/visible_controls.h"
 #include "platform/qzsupport/utf8_output.h"
+#include "platform/text/visible_controls.h"
 
 namespace qz {
 namespace {
@@ -23,13 +23,13 @@ std::string valueText(const PropertyValue& value) {
 std::string titleOf(const Dictionary& item) { return utf8ForDisplay(itemTitleOf(item)); }
 
 void writeLine(OutputStream& out, const std::string& label, const std::string& value) {
-  std::string head = visibleText(label, ControlContext::kLine) + ":";
+  std::string head = platform::visibleText(label, platform::ControlContext::kLine) + ":";
   if (head.size() < kLabelWidth)
     head.resize(kLabelWidth, ' ');
   else
     head += ' ';
   out.write(head);
-  out.write(visibleText(value, ControlContext::kLine));
+  out.write(platform::visibleText(value, platform::ControlContext::kLine));
   out.write("\n");
 }
 
@@ -44,7 +44,8 @@ void writeDisplayText(OutputStream& out, std::u16string_view text) {
     const char16_t last = text[length - 1];
     if (length < text.size() && ((last >= 0xD800 && last <= 0xDBFF) || last == u'\r')) --length;
     visible.clear();
-    appendVisible(visible, utf8ForDisplay(text.substr(0, length)), ControlContext::kBody);
+    platform::appendVisible(visible, utf8ForDisplay(text.substr(0, length)),
+                            platform::ControlContext::kBody);
     out.write(visible);
     text.remove_prefix(length);
   }
@@ -60,7 +61,8 @@ void writeBody(OutputStream& out, const PropertyValue& value, std::string_view w
     return;
   }
   const std::string body =
-      text != nullptr ? std::string() : visibleText(valueText(value), ControlContext::kBody);
+      text != nullptr ? std::string()
+                      : platform::visibleText(valueText(value), platform::ControlContext::kBody);
   const std::string_view shown = body.empty() ? whenEmpty : std::string_view(body);
   out.write(shown);
   if (shown.empty() || shown.back() != '\n') out.write("\n");
@@ -76,7 +78,8 @@ void writeContents(OutputStream& out, const Dictionary& item) {
 }
 
 void writeItem(OutputStream& out, const Dictionary& item) {
-  out.write("=== " + visibleText(titleOf(item), ControlContext::kLine) + " ===\n");
+  out.write("=== " + platform::visibleText(titleOf(item), platform::ControlContext::kLine) +
+            " ===\n");
   for (std::size_t i = 0; i < item.size(); ++i) {
     const Text& key = item.keys()[i];
     const PropertyValue& value = item.valueAt(i);
@@ -120,7 +123,7 @@ void renderReportText(const ReportHeader& header, const Dictionary& report, Outp
     // An empty value leaves the line at its label, with no spaces after it.
     if (!value.empty()) {
       line.resize(kHeaderLabelWidth, ' ');
-      line += visibleText(utf8ForDisplay(value), ControlContext::kLine);
+      line += platform::visibleText(utf8ForDisplay(value), platform::ControlContext::kLine);
     }
     opening += line + "\n";
   }

@@ -22,6 +22,7 @@
 #include "platform/options/option_parser.h"
 #include "platform/options/visible_text.h"
 #include "platform/system/change_watch.h"
+#include "platform/text/visible_controls.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"
@@ -33,7 +34,6 @@
 #include "tools/date_argument.h"
 #include "tools/message_json.h"
 #include "tools/priority_names.h"
-#include "tools/terminal_text.h"
 #include "tools/tool_voice.h"
 
 namespace {
@@ -346,15 +346,15 @@ void appendShortLine(const std::vector<FieldBytes>& fields, bool utc, std::strin
   const std::size_t lineStart = out.size();
   out += dateText(timeOf(fields), utc);
   out += ' ';
-  vektools::appendVisible(valueOf(fields, "Sender").value_or(""), "\\n", out);
+  platform::appendVisibleBytes(out, valueOf(fields, "Sender").value_or(""), "\\n");
   if (const std::optional<std::string_view> pid = valueOf(fields, "PID")) {
     out += '[';
-    vektools::appendVisible(*pid, "\\n", out);
+    platform::appendVisibleBytes(out, *pid, "\\n");
     out += ']';
   }
   out += ": ";
   const std::string indent = "\n" + std::string(out.size() - lineStart, ' ');
-  vektools::appendVisible(valueOf(fields, "Message").value_or(""), indent, out);
+  platform::appendVisibleBytes(out, valueOf(fields, "Message").value_or(""), indent);
 }
 
 void appendFormatted(const std::vector<FieldBytes>& fields, const Options& options,

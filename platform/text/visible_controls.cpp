@@ -1,9 +1,11 @@
 // The escapes of control characters: byte by byte over well-formed UTF-8, where a C1 control
 // is the two bytes C2 80 to C2 9F and every other byte below 0x20, or 0x7F, is a C0 control
 // or DEL.
-#include "host/visible_controls.h"
+#include "platform/text/visible_controls.h"
 
-namespace qz {
+#include "platform/text/utf8.h"
+
+namespace platform {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -19,34 +21,6 @@ bool keptRaw(std::string_view utf8, std::size_t at, ControlContext context) {
   if (c == '\t') return true;
   if (context == ControlContext::kLine) return false;
   return c == '\n' || (c == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n');
-}
-
-// The length of the well-formed UTF-8 character at the start of `bytes`, 0 when there is none.
-std::size_t characterLength(std::string_view bytes) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = at(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -82,20 +56,27 @@ std::string visibleText(std::string_view utf8, ControlContext context) {
   return out;
 }
 
-std::string visibleName(std::string_view bytes) {
-  std::string wellFormed;
-  wellFormed.reserve(bytes.size());
+void appendVisibleBytes(std::string& out, std::string_view bytes, std::string_view lineBreak) {
   while (!bytes.empty()) {
-    const std::size_t length = characterLength(bytes);
-    if (length == 0) {
-      appendEscape(wellFormed, "\\x", static_cast<unsigned char>(bytes[0]));
-      bytes.remove_prefix(1);
-    } else {
-      wellFormed.append(bytes.substr(0, length));
-      bytes.remove_prefix(length);
+    const std::size_t good = wellFormedUtf8Length(bytes);
+    for (std::string_view run = bytes.substr(0, good);;) {
+      const std::size_t lineFeed = run.find('\n');
+      appendVisible(out, run.substr(0, lineFeed), ControlContext::kLine);
+      if (lineFeed == std::string_view::npos) break;
+      out += lineBreak;
+      run.remove_prefix(lineFeed + 1);
     }
+    if (good == bytes.size()) break;
+    appendEscape(out, "\\x", static_cast<unsigned char>(bytes[good]));
+    bytes.remove_prefix(good + 1);
   }
-  return visibleText(wellFormed, ControlContext::kLine);
 }
 
-}  // namespace qz
+std::string visibleName(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  appendVisibleBytes(out, bytes, "\\x0a");
+  return out;
+}
+
+}  // namespace platform

@@ -1,6 +1,6 @@
 // Control characters in the text format: each one escaped, in every context, except the few
 // that a body or a line keeps.
-#include "host/visible_controls.h"
+#include "platform/text/visible_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 
 #include "platform/qzsupport/utf8_output.h"
 
-namespace qz {
+namespace platform {
 namespace {
 
 std::string utf8Of(char32_t c) {
   std::string out;
-  appendUtf8(out, c);
+  qz::appendUtf8(out, c);
   return out;
 }
 
@@ -109,5 +109,13 @@ TEST(VisibleControlsTest, ANameOfAnyBytesIsShownWithItsStrayBytesEscaped) {
   }
 }
 
+// A reader's own line break for each line feed, with strays and controls escaped either side:
+// a message of several lines indented under its first.
+TEST(VisibleControlsTest, EachLineFeedOfBytesBecomesTheGivenLineBreak) {
+  std::string out = "prefix: ";
+  appendVisibleBytes(out, "one\n\x1b[2Jtwo\xff\n\nthree\r\n", "\n        ");
+  EXPECT_EQ(out, "prefix: one\n        \\x1b[2Jtwo\\xff\n        \n        three\\x0d\n        ");
+}
+
 }  // namespace
-}  // namespace qz
+}  // namespace platform
