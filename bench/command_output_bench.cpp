@@ -11,26 +11,26 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/system/posix_process_launcher.h"
+#include "base/system/system.h"
+#include "base/text/utf8.h"
 #include "bench/support/process_memory.h"
 #include "collectors/command_output.h"
-#include "platform/system/posix_process_launcher.h"
-#include "platform/system/system.h"
-#include "platform/text/utf8.h"
 
 extern char** environ;
 
@@ -268,8 +268,8 @@ void BM_CommandOutputItemEndless(benchmark::State& state) {
   while (state.KeepRunning()) {
     std::optional<logs::LogItem> item;
     std::thread drain([&] {
-      item = logs::commandOutputItem(*system, u"/usr/bin/yes", {}, u"nvram_output_description",
-                                     65536);
+      item =
+          logs::commandOutputItem(*system, u"/usr/bin/yes", {}, u"nvram_output_description", 65536);
     });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     early = static_cast<double>(qzbench::statusBytes("VmRSS:")) / (1024.0 * 1024.0);

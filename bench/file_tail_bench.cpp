@@ -11,14 +11,14 @@
 #include <new>
 #include <string>
 
+#include "base/system/posix_file_system.h"
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 #include "bench/support/log_lines.h"
 #include "bench/support/scratch_directory.h"
 #include "bench/support/sparse_file.h"
 #include "collectors/file_tail.h"
 #include "collectors/tail_text.h"
-#include "platform/system/posix_file_system.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
 
 // Every allocation of the program is counted, so a call's peak shows what it held at once.
 namespace {

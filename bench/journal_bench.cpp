@@ -20,15 +20,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/system/system.h"
 #include "bench/support/journal_fixture.h"
 #include "bench/support/quiet_runs.h"
 #include "collectors/system_log.h"
-#include "platform/system/system.h"
 #include "platform/vek/default_store.h"
 #include "tests/support/journal_files.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/system/system.h"
 #include "bench/support/process_memory.h"
 #include "collectors/system_log.h"
-#include "platform/system/system.h"
 #include "platform/vek/default_store.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "bench/support/device_report.h"
-#include "host/report_html_renderer.h"
-#include "host/report_text_renderer.h"
+#include "host/render/report_html_renderer.h"
+#include "host/render/report_text_renderer.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/support/device_report.h"
-#include "host/html_text.h"
-#include "host/report_html_renderer.h"
+#include "host/render/html_text.h"
+#include "host/render/report_html_renderer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "host/plugin_loader.h"
+#include "host/program/plugin_loader.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "base/system/system.h"
 #include "bench/support/process_memory.h"
 #include "bench/support/scratch_directory.h"
 #include "bench/support/system_messages.h"
 #include "collectors/system_log.h"
-#include "platform/system/system.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/store_writer.h"

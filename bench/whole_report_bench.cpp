@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "base/system/system.h"
+#include "base/text/utf8.h"
 #include "bench/support/process_io.h"
 #include "bench/support/process_memory.h"
 #include "bench/support/read_floor.h"
@@ -41,8 +43,6 @@
 #include "collectors/system_log.h"
 #include "host/redaction/report_redaction.h"
 #include "platform/mobrey/mobrey_testing.h"
-#include "platform/system/system.h"
-#include "platform/text/utf8.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/store_format.h"
 #include "reporter/catalogue.h"

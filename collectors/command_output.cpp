@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "base/text/utf8.h"
 #include "collectors/command_output_tail.h"
 #include "platform/qzsupport/volume_size_string.h"
-#include "platform/text/utf8.h"
 
 namespace logs {
 namespace {

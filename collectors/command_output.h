@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/system/system.h"
 #include "logitem/log_item.h"
-#include "platform/system/system.h"
 
 namespace logs {
 

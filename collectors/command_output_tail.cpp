@@ -9,9 +9,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/text/byte_blocks.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
+#include "base/text/byte_blocks.h"
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 
 namespace logs {
 namespace {

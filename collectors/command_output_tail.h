@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/system/output_bytes.h"
-#include "platform/system/output_sink.h"
-#include "platform/text/text.h"
+#include "base/system/output_bytes.h"
+#include "base/system/output_sink.h"
+#include "base/text/text.h"
 
 namespace logs {
 

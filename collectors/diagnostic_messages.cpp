@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/date_description.h"
+#include "base/text/leading_integer.h"
+#include "base/text/roman_code_page.h"
 #include "platform/mobrey/mobrey_support.h"
-#include "platform/text/date_description.h"
-#include "platform/text/leading_integer.h"
-#include "platform/text/roman_code_page.h"
 #include "platform/vek/vek_handle.h"
 
 namespace logs {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/system/system.h"
-#include "platform/vek/vek.h"
+#include "base/system/system.h"
 #include "logitem/log_item.h"
+#include "platform/vek/vek.h"
 
 namespace logs {
 

@@ -5,10 +5,10 @@
 
 #include <limits>
 
+#include "base/system/path_standardization.h"
+#include "base/text/file_name_text.h"
 #include "collectors/tail_text.h"
 #include "platform/qzsupport/volume_size_string.h"
-#include "platform/system/path_standardization.h"
-#include "platform/text/file_name_text.h"
 
 namespace logs {
 namespace {

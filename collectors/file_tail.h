@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/system/file_system.h"
+#include "base/system/file_system.h"
 #include "logitem/log_item.h"
 
 namespace logs {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text/date_formatter.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
+#include "base/text/date_formatter.h"
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 #include "platform/vek/journal_store.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/vek_handle.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/text/byte_blocks.h"
-#include "platform/text/line_boundaries.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
+#include "base/text/byte_blocks.h"
+#include "base/text/line_boundaries.h"
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 
 namespace logs {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/text/text.h"
+#include "base/text/text.h"
 
 namespace logs {
 

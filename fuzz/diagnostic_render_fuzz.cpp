@@ -20,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/date_description.h"
+#include "base/text/leading_integer.h"
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 #include "collectors/diagnostic_messages.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/mobrey/mobrey_support.h"
 #include "platform/mobrey/mobrey_testing.h"
-#include "platform/text/date_description.h"
-#include "platform/text/leading_integer.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek_handle.h"
 #include "tests/support/temp_dir.h"

@@ -27,12 +27,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "host/output_stream.h"
-#include "host/page/report_page_assets.h"
-#include "host/report_html_renderer.h"
-#include "platform/text/utf8.h"
+#include "host/output/output_stream.h"
+#include "host/render/page/report_page_assets.h"
+#include "host/render/report_html_renderer.h"
 #include "tests/host/support/json_reader.h"
 
 namespace {

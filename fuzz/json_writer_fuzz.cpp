@@ -31,8 +31,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "host/date_text.h"
-#include "host/report_json_writer.h"
+#include "host/render/date_text.h"
+#include "host/render/report_json_writer.h"
 #include "platform/qzsupport/property_value.h"
 #include "tests/host/support/json_reader.h"
 

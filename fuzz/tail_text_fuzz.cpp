@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 #include "collectors/tail_text.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
 
 namespace {
 

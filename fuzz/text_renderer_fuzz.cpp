@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "host/output_stream.h"
-#include "host/report_text_renderer.h"
+#include "host/output/output_stream.h"
+#include "host/render/report_text_renderer.h"
 #include "platform/qzsupport/property_value.h"
-#include "platform/text/utf8.h"
 
 namespace {
 

@@ -9,15 +9,15 @@ namespace logs {
 namespace {
 
 constexpr std::array<std::u16string_view, 8> kFileOrder = {
-    u"_name", u"source", u"description", u"path", u"size", u"byteSize", u"lastModified",
-    u"contents"};
+    u"_name", u"source",   u"description",  u"path",
+    u"size",  u"byteSize", u"lastModified", u"contents"};
 constexpr std::array<std::u16string_view, 7> kCommandOrder = {
     u"_name", u"source", u"description", u"size", u"byteSize", u"lastModified", u"contents"};
 // System log and diagnostic items put "contents" before "lastModified", so a missing date
 // costs only the date.
 constexpr std::array<std::u16string_view, 8> kStoreOrder = {
-    u"_name", u"source", u"description", u"path", u"size", u"byteSize", u"contents",
-    u"lastModified"};
+    u"_name", u"source",   u"description", u"path",
+    u"size",  u"byteSize", u"contents",    u"lastModified"};
 
 // Moves the value out of `v`; each key is asked for once.
 std::optional<qz::PropertyValue> takeValueFor(std::u16string_view key, LogItemValues& v) {
@@ -62,8 +62,8 @@ LogItem buildLogItem(LogItemKind kind, LogItemValues values) {
   return item;
 }
 
-LogItem buildStoreLogItem(LogItemKind kind, std::u16string_view name,
-                          std::u16string_view storePath, const qz::Number& length, Text contents,
+LogItem buildStoreLogItem(LogItemKind kind, std::u16string_view name, std::u16string_view storePath,
+                          const qz::Number& length, Text contents,
                           std::optional<qz::Date> lastModified) {
   LogItemValues values;
   values.name = Text(name);

@@ -16,8 +16,7 @@ const std::vector<CatalogueEntry>& sourceCatalogue() {
       LogFileSource{u"/var/log/cups/error_log", u"cups_error_log_description", 102400},
       LogFileSource{u"/var/log/ppp.log", u"ppp_log_description", 5120},
       LogFileSource{u"/var/log/install.log", u"install_log_description", 102400},
-      LogFileSource{u"/Library/Logs/Software Update.log", u"software_update_log_description",
-                    5120},
+      LogFileSource{u"/Library/Logs/Software Update.log", u"software_update_log_description", 5120},
       LogFileSource{u"~/Library/Logs/DiscRecording.log", u"disc_recording_log_description", 5120},
       LogFileSource{u"/var/log/fsck_hfs.log", u"fsck_hfs_log_description", 20480},
       // The lower-case "logs" is the path as it stands, beside the "Logs" of the entry above.
@@ -33,8 +32,7 @@ const std::vector<CatalogueEntry>& sourceCatalogue() {
           CommandSource{u"/usr/sbin/ioreg", {u"-lxw0"}, u"ioreg_output_description", 0},
           {u"-lxw550"},
           524288},
-      CommandSource{u"/usr/bin/pmset", {u"-g", u"log"}, u"power_management_log_description",
-                    65536},
+      CommandSource{u"/usr/bin/pmset", {u"-g", u"log"}, u"power_management_log_description", 65536},
   };
   return kCatalogue;
 }

@@ -4,11 +4,11 @@
 
 #include <cxxabi.h>
 
+#include "base/text/file_name_text.h"
 #include "collectors/command_output.h"
 #include "collectors/diagnostic_messages.h"
 #include "collectors/file_tail.h"
 #include "collectors/system_log.h"
-#include "platform/text/file_name_text.h"
 
 namespace logs {
 namespace {

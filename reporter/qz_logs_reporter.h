@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/system/system.h"
+#include "logitem/log_item.h"
 #include "platform/qzsupport/qz_reporter.h"
-#include "platform/system/system.h"
 #include "platform/vek/vek.h"
 #include "reporter/catalogue.h"
-#include "logitem/log_item.h"
 
 namespace logs {
 
@@ -34,8 +34,8 @@ class QZLogsReporter : public qz::QZReporter {
   std::optional<LogItem> _dictionaryForLogPath(const Text& path, const Text& name,
                                                std::uint32_t maxSize) const;
   std::optional<LogItem> _dictionaryForCommand(const Text& command,
-                                               const std::vector<Text>& arguments,
-                                               const Text& name, std::uint64_t maxSize) const;
+                                               const std::vector<Text>& arguments, const Text& name,
+                                               std::uint64_t maxSize) const;
   vek_object* _copyResponseForDiagnosticMessagesQuery(vek_object* query) const;
   Text _stringForDiagnosticMessagesResponse(vek_object* response,
                                             std::optional<qz::Date>* lastModified) const;

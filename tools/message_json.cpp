@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "platform/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace vektools {
 namespace {

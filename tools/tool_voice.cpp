@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "platform/options/version_line.h"
-#include "platform/options/visible_text.h"
+#include "base/options/version_line.h"
+#include "base/options/visible_text.h"
 
 namespace vektools {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/options/option_help.h"
+#include "base/options/option_help.h"
 
 namespace vektools {
 

@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/options/option_help.h"
-#include "platform/options/option_parser.h"
-#include "platform/options/visible_text.h"
+#include "base/options/option_help.h"
+#include "base/options/option_parser.h"
+#include "base/options/visible_text.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_mapping.h"

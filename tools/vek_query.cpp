@@ -18,11 +18,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/options/option_help.h"
-#include "platform/options/option_parser.h"
-#include "platform/options/visible_text.h"
-#include "platform/system/change_watch.h"
-#include "platform/text/visible_controls.h"
+#include "base/options/option_help.h"
+#include "base/options/option_parser.h"
+#include "base/options/visible_text.h"
+#include "base/system/change_watch.h"
+#include "base/text/visible_controls.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/machine_identity.h"
-#include "platform/text/utf8.h"
+#include "base/system/machine_identity.h"
+#include "base/text/utf8.h"
 
 namespace qzbench {
 

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <variant>
 
+#include "base/text/utf8.h"
 #include "bench/support/log_lines.h"
 #include "bench/support/sparse_file.h"
 #include "bench/support/system_messages.h"
-#include "platform/text/utf8.h"
 #include "reporter/catalogue.h"
 
 namespace qzbench {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/system/machine_identity.h"
 #include "host/redaction/ascii_class.h"
-#include "platform/system/machine_identity.h"
 
 namespace redact {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace redact {
 namespace {

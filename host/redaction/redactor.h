@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/system/machine_identity.h"
 #include "host/redaction/known_names.h"
 #include "host/redaction/stand_ins.h"
-#include "platform/system/machine_identity.h"
 
 namespace redact {
 

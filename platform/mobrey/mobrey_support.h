@@ -2,7 +2,7 @@
 // selects its messages.
 #pragma once
 
-#include "platform/text/stored_text.h"
+#include "base/text/stored_text.h"
 #include "platform/vek/vek.h"
 
 // A new query list selecting the diagnostic messages, owned by the caller (vek_release);

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "platform/text/stored_text.h"
-#include "platform/text/text.h"
+#include "base/text/stored_text.h"
+#include "base/text/text.h"
 #include "platform/vek/vek.h"
 
 namespace mobrey::testing {

@@ -15,8 +15,8 @@ class Number {
                                std::uint16_t, std::uint32_t, std::uint64_t, float, double>;
 
   template <typename T>
-    requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
-  explicit Number(T value) : storage_(value) {}
+  requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)explicit Number(T value)
+      : storage_(value) {}
 
   const Storage& storage() const { return storage_; }
 

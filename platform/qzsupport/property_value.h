@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/qzsupport/date.h"
+#include "base/text/date.h"
+#include "base/text/text.h"
 #include "platform/qzsupport/number.h"
-#include "platform/text/text.h"
 
 namespace qz {
 
@@ -56,8 +56,8 @@ class PropertyValue {
 
   PropertyValue(Text text) : storage_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
   PropertyValue(const char16_t* text) : storage_(Text(text)) {}  // NOLINT
-  PropertyValue(Number number) : storage_(number) {}  // NOLINT(google-explicit-constructor)
-  PropertyValue(Date date) : storage_(date) {}  // NOLINT(google-explicit-constructor)
+  PropertyValue(Number number) : storage_(number) {}       // NOLINT(google-explicit-constructor)
+  PropertyValue(Date date) : storage_(date) {}             // NOLINT(google-explicit-constructor)
   PropertyValue(List list) : storage_(std::move(list)) {}  // NOLINT(google-explicit-constructor)
   PropertyValue(Dictionary d) : storage_(std::move(d)) {}  // NOLINT(google-explicit-constructor)
 

@@ -8,8 +8,8 @@
 
 #include <optional>
 
+#include "base/text/text.h"
 #include "platform/qzsupport/number.h"
-#include "platform/text/text.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system/positioned_read.h"
+#include "base/system/positioned_read.h"
 
 namespace vek {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/system/file_descriptor.h"
-#include "platform/system/positioned_read.h"
+#include "base/system/file_descriptor.h"
+#include "base/system/positioned_read.h"
 #include "platform/vek/vek_testing.h"
 
 namespace vek::journal {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/file_descriptor.h"
+#include "base/system/file_descriptor.h"
 
 namespace vek::journal {
 namespace {

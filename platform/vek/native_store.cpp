@@ -13,7 +13,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/system/positioned_read.h"
+#include "base/system/positioned_read.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/record_messages.h"

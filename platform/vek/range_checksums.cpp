@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/system/positioned_read.h"
+#include "base/system/positioned_read.h"
 #include "platform/vek/crc32c.h"
 #include "platform/vek/store_format.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/file_descriptor.h"
+#include "base/system/file_descriptor.h"
 #include "platform/vek/vek_objects.h"
 
 namespace vek {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/system/positioned_read.h"
+#include "base/system/positioned_read.h"
 
 namespace vek {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/system/file_descriptor.h"
+#include "base/system/file_descriptor.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_reader.h"

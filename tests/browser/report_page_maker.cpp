@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/report_html_renderer.h"
+#include "host/render/report_html_renderer.h"
 #include "tests/host/support/json_reader.h"
 
 namespace {

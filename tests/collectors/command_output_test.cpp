@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "base/text/roman_code_page.h"
 #include "platform/qzsupport/volume_size_string.h"
-#include "platform/text/roman_code_page.h"
 #include "tests/support/test_system.h"
 
 namespace logs {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "platform/mobrey/mobrey_support.h"
 #include "platform/mobrey/mobrey_testing.h"
 #include "platform/qzsupport/volume_size_string.h"
-#include "platform/text/utf8.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek_handle.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/roman_code_page.h"
-#include "platform/text/utf8.h"
+#include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 
 namespace logs {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/utf8.h"
+#include "base/text/utf8.h"
 #include "platform/vek/default_store.h"
 #include "reporter/qz_logs_reporter.h"
 #include "tests/support/changing_file_system.h"

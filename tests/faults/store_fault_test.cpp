@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "collectors/diagnostic_messages.h"
 #include "collectors/system_log.h"
 #include "platform/mobrey/mobrey_testing.h"
 #include "platform/qzsupport/volume_size_string.h"
-#include "platform/text/utf8.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"

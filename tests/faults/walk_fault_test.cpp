@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "platform/mobrey/mobrey_testing.h"
-#include "platform/text/utf8.h"
 #include "platform/vek/default_store.h"
 #include "reporter/qz_logs_reporter.h"
 #include "tests/support/test_system.h"

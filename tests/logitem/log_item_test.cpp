@@ -12,8 +12,13 @@ namespace {
 std::vector<Text> keysOf(const LogItem& item) { return item.keys(); }
 
 LogItemValues allValues() {
-  return LogItemValues{u"mail_log_description", u"/var/log/mail.log", u"/var/log/mail.log",
-                       u"12 bytes", qz::Number(std::uint64_t{12}), qz::Date{1000}, u"hello"};
+  return LogItemValues{u"mail_log_description",
+                       u"/var/log/mail.log",
+                       u"/var/log/mail.log",
+                       u"12 bytes",
+                       qz::Number(std::uint64_t{12}),
+                       qz::Date{1000},
+                       u"hello"};
 }
 
 TEST(LogItemTest, EachKindSuppliesItsKeysInItsOrder) {
@@ -25,8 +30,8 @@ TEST(LogItemTest, EachKindSuppliesItsKeysInItsOrder) {
                                u"lastModified", u"contents"}));
   for (LogItemKind kind : {LogItemKind::kSystemLog, LogItemKind::kDiagnostic}) {
     EXPECT_EQ(keysOf(buildLogItem(kind, allValues())),
-              (std::vector<Text>{u"_name", u"source", u"description", u"path", u"size",
-                                 u"byteSize", u"contents", u"lastModified"}));
+              (std::vector<Text>{u"_name", u"source", u"description", u"path", u"size", u"byteSize",
+                                 u"contents", u"lastModified"}));
   }
 }
 
@@ -51,9 +56,9 @@ TEST(LogItemTest, AMissingDateCostsStoreItemsOnlyTheDate) {
   values.lastModified.reset();
   EXPECT_EQ(buildLogItem(LogItemKind::kSystemLog, values).size(), 7U);
   EXPECT_TRUE(buildLogItem(LogItemKind::kDiagnostic, values).contains(u"contents"));
-  EXPECT_EQ(keysOf(buildLogItem(LogItemKind::kFile, values)),
-            (std::vector<Text>{u"_name", u"source", u"description", u"path", u"size",
-                               u"byteSize"}));
+  EXPECT_EQ(
+      keysOf(buildLogItem(LogItemKind::kFile, values)),
+      (std::vector<Text>{u"_name", u"source", u"description", u"path", u"size", u"byteSize"}));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/text/file_name_text.h"
-#include "platform/text/utf8.h"
+#include "base/text/file_name_text.h"
+#include "base/text/utf8.h"
 #include "tests/support/test_system.h"
 
 namespace logs {

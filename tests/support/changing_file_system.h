@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/file_system.h"
+#include "base/system/file_system.h"
 
 namespace qztest {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/posix_file_system.h"
-#include "platform/system/posix_process_launcher.h"
-#include "platform/system/system.h"
+#include "base/system/posix_file_system.h"
+#include "base/system/posix_process_launcher.h"
+#include "base/system/system.h"
 #include "tests/support/temp_dir.h"
 
 namespace qztest {

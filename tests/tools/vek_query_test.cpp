@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/utf8.h"
+#include "base/text/utf8.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/store_writer.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "base/system/system.h"
+#include "base/text/utf8.h"
 #include "platform/mobrey/mobrey_testing.h"
 #include "platform/qzsupport/plugin_factory.h"
-#include "platform/system/system.h"
-#include "platform/text/utf8.h"
 #include "platform/vek/default_store.h"
 #include "reporter/qz_logs_reporter.h"
 

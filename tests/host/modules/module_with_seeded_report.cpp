@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "base/text/utf8.h"
 #include "platform/qzsupport/plugin_factory.h"
-#include "platform/text/utf8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "host/output_stream.h"
+#include "base/text/utf8.h"
+#include "host/output/output_stream.h"
 #include "host/redaction/redaction_map.h"
-#include "host/report_json_writer.h"
-#include "host/report_text_renderer.h"
-#include "platform/text/utf8.h"
+#include "host/render/report_json_writer.h"
+#include "host/render/report_text_renderer.h"
 
 namespace {
 

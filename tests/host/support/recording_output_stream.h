@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host/output_stream.h"
+#include "host/output/output_stream.h"
 
 namespace qztest {
 

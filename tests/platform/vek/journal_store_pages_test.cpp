@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/system/file_descriptor.h"
+#include "base/system/file_descriptor.h"
 #include "tests/support/temp_dir.h"
 
 namespace vek::journal {

@@ -1,0 +1,20 @@
+# The folders of the product code and, for each, the folders directly below it: what its
+# files may include (and, through them, what is below those). Nothing else: an include of a
+# folder that is not below fails the build (check_layering.cmake), so the layering is kept by
+# the build, not by a reviewer. Each folder is one build target, linking only what is below it.
+set(QZ_LAYERS
+  "base/text:"
+  "base/system:base/text"
+  "base/options:base/text"
+  "platform/qzsupport:base/text"
+  "platform/vek:base/system"
+  "platform/mobrey:platform/vek"
+  "logitem:platform/qzsupport"
+  "collectors:logitem base/system platform/vek platform/mobrey"
+  "reporter:collectors"
+  "host/output:base/system"
+  "host/render:host/output platform/qzsupport platform/vek base/options"
+  "host/redaction:platform/qzsupport base/system"
+  "host/program:host/render host/redaction base/options"
+  "tools:platform/vek base/options"
+)

@@ -1,0 +1,117 @@
+// qzreport's table of options, and what each one given does to the options of the run.
+#include "host/program/command_line.h"
+
+#include <algorithm>
+
+#include "base/options/option_help.h"
+#include "base/options/option_parser.h"
+#include "base/options/visible_text.h"
+
+namespace qz {
+namespace {
+
+enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
+
+constexpr cli::Option kOptions[] = {
+    {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html",
+     "text (the default): the header, a summary and one\n"
+     "section per log item; json: the header and the whole\n"
+     "report as one JSON object; html: one self-contained\n"
+     "page with a filter, to open in a browser"},
+    {kOutput, '\0', "output", cli::Value::kRequired, "FILE",
+     "write the report to FILE (replaced only once complete)\n"
+     "instead of standard output"},
+    {kPlugin, '\0', "plugin", cli::Value::kRequired, "PATH",
+     "load the reporter module at PATH instead of the one\n"
+     "beside this program or in its install location"},
+    {kRedact, '\0', "redact", cli::Value::kNone, "",
+     "replace the machine's addresses, host and domain names,\n"
+     "its people's names, mail addresses and secrets with\n"
+     "stand-ins, the same original always by the same one"},
+    {kRedactMap, '\0', "redact-map", cli::Value::kRequired, "FILE",
+     "also write which original each stand-in replaces to\n"
+     "FILE, a new file only its owner can read (implies\n"
+     "--redact; FILE must not exist)"},
+    cli::kHelpOption,
+    cli::kVersionOption,
+};
+
+std::optional<ReportFormat> formatNamed(std::string_view name) {
+  if (name == "text") return ReportFormat::kText;
+  if (name == "json") return ReportFormat::kJson;
+  if (name == "html") return ReportFormat::kHtml;
+  return std::nullopt;
+}
+
+// Stores one option's value; an error message when the value is not acceptable.
+std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptions& options) {
+  const std::string name = cli::optionName(*given.option);
+  if (given.id() == kRedact) {
+    options.redact = true;
+    return std::nullopt;
+  }
+  const std::string value = given.value.value_or("");
+  if (value.empty()) return "option " + name + " needs a non-empty value";
+  switch (given.id()) {
+    case kFormat: {
+      const std::optional<ReportFormat> format = formatNamed(value);
+      if (!format)
+        return "unknown format " + cli::quotedText(value) + " (expected text, json or html)";
+      options.format = *format;
+      return std::nullopt;
+    }
+    case kOutput:
+      options.outputPath = value;
+      return std::nullopt;
+    case kPlugin:
+      options.pluginPath = value;
+      return std::nullopt;
+    case kRedactMap:
+      options.redactMapPath = value;
+      options.redact = true;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
+    const std::vector<std::string>& arguments) {
+  auto parsed = cli::parseArguments(kOptions, arguments, cli::Operands::kAnywhere);
+  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) {
+    return CommandLineError{error->message};
+  }
+  const cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
+  CommandLineOptions options;
+  std::vector<int> seen;
+  for (const cli::GivenOption& option : given.options) {
+    if (option.id() == cli::kHelpId || option.id() == cli::kVersionId) {
+      options.showHelp = option.id() == cli::kHelpId;
+      options.showVersion = option.id() == cli::kVersionId;
+      return options;
+    }
+    if (std::find(seen.begin(), seen.end(), option.id()) != seen.end()) {
+      return CommandLineError{"option " + cli::optionName(*option.option) +
+                              " given more than once"};
+    }
+    seen.push_back(option.id());
+    if (std::optional<std::string> error = apply(option, options)) return CommandLineError{*error};
+  }
+  if (!given.operands.empty()) {
+    return CommandLineError{"unexpected argument " + cli::quotedText(given.operands.front())};
+  }
+  return options;
+}
+
+std::string usageText(std::string_view programName) {
+  const cli::ProgramHelp help = {
+      programName,
+      "[--format text|json|html] [--output FILE] [--plugin PATH] [--redact] [--redact-map FILE]",
+      "Runs the logs reporter module once and writes its report.",
+      "",
+  };
+  return cli::helpText(help, kOptions);
+}
+
+}  // namespace qz

@@ -1,0 +1,74 @@
+// The module through dlopen, its factory through dlsym.
+#include "host/program/plugin_loader.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/program/module_file_check.h"
+
+namespace qz {
+namespace {
+
+// The loader's message on one line, whatever it holds.
+std::string loaderError() {
+  const char* message = dlerror();
+  std::string text = message != nullptr ? message : "unknown error";
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+}  // namespace
+
+LoadedPlugin::~LoadedPlugin() { dlclose(handle_); }
+
+std::variant<std::unique_ptr<LoadedPlugin>, std::string> loadPlugin(const std::string& path) {
+  // dlopen searches the library path for a bare name; the user named a file.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  if (const std::optional<std::string> problem = moduleFileProblem(file)) {
+    return "cannot load reporter module '" + path + "': " + *problem;
+  }
+  // RTLD_NODELETE: the module stays mapped until the process ends, even after dlclose. The
+  // libraries it uses (ICU, the journal's) keep caches for the life of the process, reached
+  // from the module's own data; unmapping that data would leave them unreachable, which the
+  // leak checker of a sanitizer build reports as leaks, and would gain nothing at exit.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    return "cannot load reporter module '" + path + "': " + loaderError();
+  }
+  dlerror();
+  void* symbol = dlsym(handle, kReporterFactorySymbol);
+  if (symbol == nullptr) {
+    dlclose(handle);
+    return "reporter module '" + path + "' does not export " + kReporterFactorySymbol;
+  }
+  return std::make_unique<LoadedPlugin>(handle, reinterpret_cast<ReporterFactory>(symbol));
+}
+
+std::vector<std::string> defaultPluginPaths(std::string_view executableDirectory) {
+  const std::string directory(executableDirectory);
+  const std::string module(kReporterModuleName);
+  return {directory + "/" + module, directory + "/" + QZ_PLUGIN_DIR_FROM_BIN + "/" + module};
+}
+
+std::optional<std::string> executableDirectory() {
+  std::string buffer(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+  buffer.resize(static_cast<std::size_t>(length));
+  const std::size_t slash = buffer.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return slash == 0 ? std::string("/") : buffer.substr(0, slash);
+}
+
+std::optional<std::string> firstExistingFile(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qz

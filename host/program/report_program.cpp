@@ -1,0 +1,180 @@
+// The steps of one qzreport run, each failing with a one-line message.
+#include "host/program/report_program.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "base/options/option_help.h"
+#include "base/options/version_line.h"
+#include "base/system/machine_identity.h"
+#include "base/system/private_file.h"
+#include "host/output/report_output.h"
+#include "host/program/command_line.h"
+#include "host/program/plugin_loader.h"
+#include "host/redaction/redaction_map.h"
+#include "host/redaction/report_redaction.h"
+#include "host/render/report_header.h"
+#include "host/render/report_html_renderer.h"
+#include "host/render/report_json_writer.h"
+#include "host/render/report_text_renderer.h"
+
+namespace qz {
+namespace {
+
+constexpr const char* kProgramName = "qzreport";
+
+// One write, so the line is never split by other output on standard error.
+void writeErrorLine(const std::string& line) {
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+}
+
+int fail(const std::string& message) {
+  writeErrorLine(std::string(kProgramName) + ": " + message + "\n");
+  return kExitFailure;
+}
+
+std::optional<std::string> pluginPathFor(const CommandLineOptions& options, std::string& error) {
+  if (options.pluginPath) return options.pluginPath;
+  const std::optional<std::string> directory = executableDirectory();
+  if (!directory) {
+    error = "cannot find the directory of this program (use --plugin PATH)";
+    return std::nullopt;
+  }
+  const std::vector<std::string> candidates = defaultPluginPaths(*directory);
+  if (std::optional<std::string> found = firstExistingFile(candidates)) return found;
+  error = "no reporter module found (looked for";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    error += (i == 0 ? " '" : " and '") + candidates[i] + "'";
+  }
+  error += "; use --plugin PATH)";
+  return std::nullopt;
+}
+
+// A report dictionary as the host framework makes it: an empty item list.
+PropertyValue newHostObject() {
+  Dictionary report;
+  report.set(u"_items", List{});
+  return report;
+}
+
+void renderReport(const ReportHeader& header, const Dictionary& report, ReportFormat format,
+                  OutputStream& out) {
+  switch (format) {
+    case ReportFormat::kJson:
+      writeJsonWithLeadingMember(Text(kHeaderJsonKey), headerDictionary(header), report, out);
+      out.write("\n");
+      return;
+    case ReportFormat::kHtml:
+      renderReportHtml(header, report, out);
+      return;
+    case ReportFormat::kText:
+      renderReportText(header, report, out);
+      return;
+  }
+}
+
+// Replaces this machine's names and secrets in the header and the report, in the order they
+// are read, and writes the mapping file when one is asked for; a one-line reason when that
+// file cannot be made. The report is the host's own object, so it is rewritten in place.
+std::optional<std::string> redactReport(Dictionary& report, const CommandLineOptions& options,
+                                        ReportHeader& header) {
+  redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()));
+  for (const HeaderField& field : kHeaderFields) redactor.redact(header.*field.text);
+  redact::redactDictionary(report, redactor);
+  if (!options.redactMapPath) return std::nullopt;
+  if (std::optional<std::string> error = platform::writeNewPrivateFile(
+          *options.redactMapPath, redact::mappingText(redactor.replacements()))) {
+    return "redaction map: " + *error;
+  }
+  return std::nullopt;
+}
+
+int runWithOptions(const CommandLineOptions& options) {
+  // Decided first, so that a refused output name costs no update, and so that a descriptor
+  // named is one this process was given, never one the module opened.
+  std::optional<OutputTarget> target;
+  if (options.outputPath) {
+    auto resolved = resolveOutputTarget(*options.outputPath);
+    if (const std::string* refused = std::get_if<std::string>(&resolved)) return fail(*refused);
+    target = std::move(std::get<OutputTarget>(resolved));
+  }
+
+  // A parent may have set SIGCHLD to be ignored (some service managers and scripts do); the
+  // kernel would then reap the module's commands itself, their statuses could not be read
+  // and every command item would be lost.
+  signal(SIGCHLD, SIG_DFL);
+
+  std::string error;
+  const std::optional<std::string> pluginPath = pluginPathFor(options, error);
+  if (!pluginPath) return fail(error);
+
+  auto loaded = loadPlugin(*pluginPath);
+  if (const std::string* loadError = std::get_if<std::string>(&loaded)) return fail(*loadError);
+  const std::unique_ptr<LoadedPlugin> plugin = std::move(std::get<0>(loaded));
+
+  // The time the report is taken: before the update begins.
+  ReportHeader header = gatherReportHeader();
+  std::unique_ptr<QZReporter> reporter;
+  PropertyValue hostObject = newHostObject();
+  Dictionary* report = nullptr;
+  try {
+    reporter.reset(plugin->factory()());
+    if (!reporter) return fail("reporter module '" + *pluginPath + "' made no reporter");
+    report = reporter->updateDictionary(hostObject);
+    if (report == nullptr) return fail("the reporter returned no report");
+  } catch (const std::exception& e) {
+    return fail(std::string("the reporter failed: ") + e.what());
+  } catch (...) {
+    return fail("the reporter failed");
+  }
+
+  if (options.redact) {
+    try {
+      if (std::optional<std::string> mapError = redactReport(*report, options, header)) {
+        return fail(*mapError);
+      }
+    } catch (const std::exception& e) {
+      return fail(std::string("cannot redact the report: ") + e.what());
+    }
+  }
+
+  const ReportWriter render = [&](OutputStream& out) {
+    renderReport(header, *report, options.format, out);
+  };
+  // A write past the file size limit then fails with EFBIG, which the writers report, instead
+  // of ending the process with a temporary file left behind. Set only now: the commands the
+  // module ran did not inherit it.
+  signal(SIGXFSZ, SIG_IGN);
+  std::optional<std::string> writeError;
+  try {
+    writeError = target ? writeReportTo(*target, render) : writeToStandardOutput(render);
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot write the report: ") + e.what());
+  }
+  return writeError ? fail(*writeError) : kExitSuccess;
+}
+
+}  // namespace
+
+int runReportProgram(const std::vector<std::string>& arguments) {
+  const auto parsed = parseCommandLine(arguments);
+  if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+    writeErrorLine(cli::usageErrorLine(kProgramName, error->message));
+    return kExitUsage;
+  }
+  const CommandLineOptions& options = std::get<CommandLineOptions>(parsed);
+  if (options.showHelp || options.showVersion) {
+    const std::string text =
+        options.showHelp ? usageText(kProgramName) : cli::versionLine(kProgramName);
+    const std::optional<std::string> writeError =
+        writeToStandardOutput([&](OutputStream& out) { out.write(text); });
+    return writeError ? fail(*writeError) : kExitSuccess;
+  }
+  return runWithOptions(options);
+}
+
+}  // namespace qz

@@ -1,0 +1,264 @@
+// The page, written top to bottom: head, header, filter box, summary, items, data, script.
+#include "host/render/report_html_renderer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/text/utf8.h"
+#include "base/text/utf8_output.h"
+#include "base/text/visible_controls.h"
+#include "host/render/content_hash.h"
+#include "host/render/date_text.h"
+#include "host/render/html_text.h"
+#include "host/render/item_fields.h"
+#include "host/render/page/report_page_assets.h"
+#include "host/render/report_json_writer.h"
+#include "host/render/report_summary.h"
+
+namespace qz {
+namespace {
+
+// Lines per block of contents: the browser lays out only the blocks in view.
+constexpr std::size_t kLinesPerChunk = 200;
+// The page's bytes go to the stream whenever this many have gathered, and a long line is
+// escaped in slices, so that no text stands whole in memory a second time.
+constexpr std::size_t kSpillBytes = 64 * 1024;
+constexpr std::size_t kSliceUnits = 8 * 1024;
+
+std::string itemId(std::size_t index) { return "item-" + std::to_string(index + 1); }
+
+void spillWhenFull(std::string& html, OutputStream& out) {
+  if (html.size() < kSpillBytes) return;
+  out.write(html);
+  html.clear();
+}
+
+// The window's title names the machine and the time, so that several reports open at once
+// can be told apart: "Logs report: build-7, 2026-12-22T15:46:37Z".
+void writeHead(const ReportHeader& header, OutputStream& out) {
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  head += reportPagePolicy();
+  head +=
+      "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"referrer\" content=\"no-referrer\">\n<title>Logs report";
+  // A title holds text alone (no element is parsed in it), so no markup for controls either.
+  if (!header.hostName.empty()) head += ": " + htmlText(header.hostName, HtmlContext::kAttribute);
+  if (!header.reportTime.empty()) {
+    head += ", " + htmlText(header.reportTime, HtmlContext::kAttribute);
+  }
+  head += "</title>\n<style>";
+  head += kReportPageStyle;
+  head += "</style>\n</head>\n<body>\n";
+  out.write(head);
+}
+
+void writeHeader(const ReportHeader& header, OutputStream& out) {
+  std::string html = "<header>\n<h1>Logs report</h1>\n<dl id=\"qz-header\">\n";
+  for (const HeaderField& field : kHeaderFields) {
+    html += "<dt>" + std::string(field.label) + "</dt><dd>";
+    appendHtmlText(html, header.*field.text);
+    html += "</dd>\n";
+  }
+  html += "</dl>\n</header>\n";
+  out.write(html);
+}
+
+// Hidden until the script shows it, so a page without scripting offers no dead box.
+void writeFilterBox(OutputStream& out) {
+  out.write(
+      "<div id=\"qz-filter\" hidden><label>Filter <input id=\"qz-query\" type=\"search\" "
+      "autocomplete=\"off\" spellcheck=\"false\"></label><span id=\"qz-status\" "
+      "role=\"status\"></span></div>\n");
+}
+
+void writeSummary(const std::vector<SummaryRow>& rows, OutputStream& out) {
+  std::string html =
+      "<h2>Summary</h2>\n<table id=\"qz-summary\">\n<thead><tr><th>Item</th><th>Source</th>"
+      "<th>Size</th><th>Last modified</th><th>Cut</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SummaryRow& row = rows[i];
+    html += "<tr><td><a href=\"#" + itemId(i) + "\">";
+    appendHtmlText(html, row.title);
+    html += "</a></td><td>";
+    appendHtmlText(html, row.source);
+    html += "</td><td class=\"size\">";
+    appendHtmlText(html, row.size);
+    html += "</td><td>";
+    if (row.lastModified) html += readableDateText(*row.lastModified).value_or("(invalid date)");
+    html += row.cut ? "</td><td>cut</td></tr>\n" : "</td><td></td></tr>\n";
+    spillWhenFull(html, out);
+  }
+  html += "</tbody>\n</table>\n";
+  out.write(html);
+}
+
+void writeFields(const Dictionary& item, std::string& html) {
+  html += "<dl>\n";
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    const Text& key = item.keys()[i];
+    const PropertyValue& value = item.valueAt(i);
+    if (isShownElsewhere(item, key, value)) continue;
+    html += "<dt>";
+    appendHtmlText(html, itemKeyLabel(key));
+    html += "</dt><dd>";
+    appendHtmlText(html, itemValueText(value));
+    html += "</dd>\n";
+  }
+  html += "</dl>\n";
+}
+
+// One <p> per line, numbered through its data-n attribute (shown by the style sheet, so
+// the numbers are neither selected nor searched with the text). The truncation marker at
+// the start of a cut text gets a span of its own.
+// A slice never ends between the two halves of a surrogate pair.
+void appendLine(std::string& html, std::u16string_view line, OutputStream& out) {
+  while (!line.empty()) {
+    std::size_t length = std::min(line.size(), kSliceUnits);
+    const char16_t last = line[length - 1];
+    if (length < line.size() && last >= 0xD800 && last <= 0xDBFF) --length;
+    appendHtmlText(html, line.substr(0, length));
+    line.remove_prefix(length);
+    spillWhenFull(html, out);
+  }
+}
+
+void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
+  std::string html = "<div class=\"log\"><div class=\"chunk\">\n";
+  std::size_t number = 0;
+  for (std::size_t begin = 0; begin <= text.size();) {
+    std::size_t end = text.find(u'\n', begin);
+    if (end == std::u16string_view::npos) end = text.size();
+    // A final line feed ends the last line; it starts no empty one.
+    if (begin == text.size() && number > 0) break;
+    if (number > 0 && number % kLinesPerChunk == 0) html += "</div><div class=\"chunk\">\n";
+    spillWhenFull(html, out);
+    ++number;
+    html += "<p data-n=\"" + std::to_string(number) + "\">";
+    std::u16string_view line = text.substr(begin, end - begin);
+    // The CR of a CR LF pair belongs to the line's end, as in the text format.
+    if (end < text.size() && line.ends_with(u'\r')) line.remove_suffix(1);
+    if (number == 1 && cut) {
+      html += "<span class=\"cut\" title=\"older lines were left out\">...</span>";
+      line.remove_prefix(kTruncationMarker.size());
+    }
+    appendLine(html, line, out);
+    html += "</p>\n";
+    begin = end + 1;
+  }
+  html += "</div></div>\n";
+  out.write(html);
+}
+
+void writeContents(const Dictionary& item, bool cut, OutputStream& out) {
+  const PropertyValue* contents = item.find(u"contents");
+  if (contents == nullptr) {
+    out.write("<p class=\"none\">(no contents)</p>\n");
+    return;
+  }
+  const Text* text = contents->text();
+  const Text shown = text != nullptr ? Text() : itemValueText(*contents);
+  const std::u16string_view body = text != nullptr ? std::u16string_view(*text) : shown;
+  if (body.empty()) {
+    out.write("<p class=\"none\">(empty)</p>\n");
+    return;
+  }
+  writeLines(body, cut && text != nullptr, out);
+}
+
+void writeItem(std::size_t index, const PropertyValue& element, const SummaryRow& row,
+               OutputStream& out) {
+  std::string html =
+      "<section class=\"item\" id=\"" + itemId(index) + "\">\n<h2><span class=\"title\">";
+  appendHtmlText(html, row.title);
+  html += "</span>";
+  if (row.cut) html += " <span class=\"badge\">cut</span>";
+  html += "</h2>\n";
+  const Dictionary* item = element.dictionary();
+  if (item == nullptr) {
+    out.write(html);
+    writeLines(itemValueText(element), false, out);
+  } else {
+    writeFields(*item, html);
+    out.write(html);
+    writeContents(*item, row.cut, out);
+  }
+  out.write("</section>\n");
+}
+
+// The texts the filter matches beyond the contents, as JSON that cannot end the block it
+// sits in: "<", ">" and "&" are escaped, and U+2028 and U+2029, which end a line in some
+// script parsers, too.
+std::string inertJson(const std::string& json) {
+  std::string safe;
+  safe.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '<') {
+      safe += "\\u003c";
+    } else if (c == '>') {
+      safe += "\\u003e";
+    } else if (c == '&') {
+      safe += "\\u0026";
+    } else if (json.compare(i, 3, "\xE2\x80\xA8") == 0 || json.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      safe += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
+// A text as the page shows it (control characters in their visible form, U+FFFD for a lone
+// surrogate), so the filter matches what the reader sees.
+Text shownText(const Text& text) {
+  return platform::decodeUtf8Strict(
+             platform::visibleText(utf8ForDisplay(text), platform::ControlContext::kLine))
+      .value_or(Text());
+}
+
+// {"items":[{"title":...,"source":...},...]}, written an item at a time.
+void writeData(const std::vector<SummaryRow>& rows, OutputStream& out) {
+  std::string json = "<script type=\"application/json\" id=\"qz-data\">{\"items\":[";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Dictionary item;
+    item.set(u"title", shownText(rows[i].title));
+    item.set(u"source", shownText(rows[i].source));
+    if (i > 0) json += ',';
+    json += inertJson(jsonText(item, JsonLayout::kCompact));
+    spillWhenFull(json, out);
+  }
+  json += "]}</script>\n";
+  out.write(json);
+}
+
+}  // namespace
+
+std::string reportPagePolicy() {
+  // The script and the style are fixed, so their hashes are made once.
+  static const std::string policy = "default-src 'none'; script-src 'sha256-" +
+                                    sha256Base64(kReportPageScript) + "'; style-src 'sha256-" +
+                                    sha256Base64(kReportPageStyle) +
+                                    "'; img-src 'none'; base-uri 'none'; form-action 'none'";
+  return policy;
+}
+
+void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
+  const std::vector<SummaryRow> rows = reportSummary(report);
+  writeHead(header, out);
+  writeHeader(header, out);
+  writeFilterBox(out);
+  if (reportItems(report) == nullptr) out.write("<p class=\"none\">(no item list)</p>\n");
+  writeSummary(rows, out);
+  if (const List* items = reportItems(report)) {
+    for (std::size_t i = 0; i < items->size(); ++i) writeItem(i, (*items)[i], rows[i], out);
+  }
+  writeData(rows, out);
+  out.write("<script>");
+  out.write(kReportPageScript);
+  out.write("</script>\n</body>\n</html>\n");
+}
+
+}  // namespace qz

@@ -1,0 +1,131 @@
+// qzreport's options: every accepted form, and a clear error for each rejected one.
+#include "host/program/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+CommandLineOptions optionsWith(ReportFormat format, std::optional<std::string> output = {},
+                               std::optional<std::string> plugin = {}, bool help = false,
+                               bool version = false) {
+  return CommandLineOptions{format, std::move(output), std::move(plugin), help, version, false, {}};
+}
+
+TEST(CommandLineTest, AcceptedArguments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    CommandLineOptions expected;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, optionsWith(ReportFormat::kText)},
+      {"json", {"--format", "json"}, optionsWith(ReportFormat::kJson)},
+      {"html",
+       {"--format=html", "--output", "report.html"},
+       optionsWith(ReportFormat::kHtml, "report.html")},
+      {"text named", {"--format=text"}, optionsWith(ReportFormat::kText)},
+      {"all three, both spellings",
+       {"--output=out.json", "--format", "json", "--plugin", "/m.so"},
+       optionsWith(ReportFormat::kJson, "out.json", "/m.so")},
+      {"value that looks like an option",
+       {"--output", "--format"},
+       optionsWith(ReportFormat::kText, "--format")},
+      {"value holding '='", {"--output=a=b"}, optionsWith(ReportFormat::kText, "a=b")},
+      {"help", {"--help"}, optionsWith(ReportFormat::kText, {}, {}, true)},
+      {"short help", {"-h"}, optionsWith(ReportFormat::kText, {}, {}, true)},
+      {"a prefix of a name", {"--form=json", "--out", "r"}, optionsWith(ReportFormat::kJson, "r")},
+      {"value after --",
+       {"--output", "--", "--format=json"},
+       optionsWith(ReportFormat::kJson, "--")},
+      {"version", {"--version"}, optionsWith(ReportFormat::kText, {}, {}, false, true)},
+      {"version stops the parsing",
+       {"--version", "--bogus"},
+       optionsWith(ReportFormat::kText, {}, {}, false, true)},
+      {"help stops the parsing",
+       {"--format", "json", "--help", "--bogus"},
+       optionsWith(ReportFormat::kJson, {}, {}, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed))
+        << std::get<CommandLineError>(parsed).message;
+    EXPECT_EQ(std::get<CommandLineOptions>(parsed), c.expected);
+  }
+}
+
+TEST(CommandLineTest, RejectedArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"report.txt"}, "unexpected argument 'report.txt'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--format", "xml"}, "unknown format 'xml' (expected text, json or html)"},
+      {{"--format", "JSON"}, "unknown format 'JSON' (expected text, json or html)"},
+      {{"--format"}, "option --format needs a value"},
+      {{"--output"}, "option --output needs a value"},
+      {{"--output="}, "option --output needs a non-empty value"},
+      {{"--plugin", ""}, "option --plugin needs a non-empty value"},
+      {{"--format", "json", "--format", "text"}, "option --format given more than once"},
+      {{"--output", "a", "--output=b"}, "option --output given more than once"},
+      {{"--help=yes"}, "option --help takes no value"},
+      {{"--version=1"}, "option --version takes no value"},
+      {{"--form", "json", "--format=text"}, "option --format given more than once"},
+      {{"--", "--format=json"}, "unexpected argument '--format=json'"},
+      {{"--output", "r", "r\x1b[0m"}, "unexpected argument 'r\\x1B[0m'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
+    EXPECT_EQ(std::get<CommandLineError>(parsed).message, c.message);
+  }
+}
+
+TEST(CommandLineTest, RedactionOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool redact;
+    std::optional<std::string> mapPath;
+  };
+  const Case cases[] = {
+      {{}, false, {}},
+      {{"--redact"}, true, {}},
+      {{"--redact", "--format", "json"}, true, {}},
+      {{"--redact-map", "map.tsv"}, true, "map.tsv"},  // a map means a redacted report
+      {{"--redact", "--redact-map=map.tsv"}, true, "map.tsv"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed)) << c.arguments.size();
+    EXPECT_EQ(std::get<CommandLineOptions>(parsed).redact, c.redact);
+    EXPECT_EQ(std::get<CommandLineOptions>(parsed).redactMapPath, c.mapPath);
+  }
+  for (const std::vector<std::string>& rejected :
+       std::vector<std::vector<std::string>>{{"--redact=yes"},
+                                             {"--redact-map"},
+                                             {"--redact-map="},
+                                             {"--redact-map", "a", "--redact-map", "b"}}) {
+    EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(rejected)))
+        << rejected[0];
+  }
+}
+
+TEST(CommandLineTest, UsageNamesEveryOption) {
+  const std::string usage = usageText("qzreport");
+  EXPECT_TRUE(usage.starts_with("Usage: qzreport "));
+  for (const char* option :
+       {"--format", "--output", "--plugin", "--redact", "--redact-map", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+}  // namespace qz

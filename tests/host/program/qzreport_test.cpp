@@ -1,0 +1,592 @@
+// The built qzreport against the built module, in both formats, and its failures: each a
+// single line on standard error, a nonzero status and no report left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/system/machine_identity.h"
+#include "base/text/utf8.h"
+#include "host/redaction/redaction_map.h"
+#include "tests/host/support/child_process.h"
+#include "tests/host/support/json_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::ChildResult;
+using qztest::JsonValue;
+
+const std::string kBin = QZ_BINARY_DIR "/bin";
+const std::string kQzreport = kBin + "/qzreport";
+const std::string kModule = kBin + "/qzlogs-reporter.so";
+
+ChildResult runQzreport(const std::vector<std::string>& arguments,
+                        const std::string& workingDirectory = "") {
+  return qztest::runChild(kQzreport, arguments, workingDirectory);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The shape every JSON report has, whatever the collectors found on this machine.
+void expectJsonReport(const std::string& text) {
+  const std::optional<JsonValue> report = qztest::parseJson(text);
+  ASSERT_TRUE(report.has_value()) << "not one JSON value:\n" << text.substr(0, 2000);
+  ASSERT_EQ(report->kind, JsonValue::Kind::kObject);
+  // The host's header first, then the report dictionary's own keys in their order.
+  std::vector<std::u16string> keys;
+  for (const qztest::JsonMember& member : report->members) keys.push_back(member.name);
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"reportHeader", u"_items", u"_splitPercentage"}));
+  std::vector<std::u16string> headerKeys;
+  for (const qztest::JsonMember& member : report->members.front().value.members) {
+    EXPECT_EQ(member.value.kind, JsonValue::Kind::kString) << "header values are texts";
+    headerKeys.push_back(member.name);
+  }
+  EXPECT_EQ(headerKeys, (std::vector<std::u16string>{u"program", u"version", u"hostName",
+                                                     u"kernelRelease", u"reportTime",
+                                                     u"systemLogStore", u"systemLogStorePlace"}));
+  const JsonValue* items = report->member(u"_items");
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->kind, JsonValue::Kind::kArray);
+  for (const JsonValue& item : items->elements) {
+    EXPECT_EQ(item.kind, JsonValue::Kind::kObject);
+  }
+  const JsonValue* split = report->member(u"_splitPercentage");
+  ASSERT_NE(split, nullptr);
+  ASSERT_EQ(split->kind, JsonValue::Kind::kNumber);
+  EXPECT_EQ(split->number, "0.2");
+}
+
+// The host's own error is one line; the platform's log line of the update, which a machine
+// without a system log store writes before it, is not the host's.
+std::string withoutPlatformLogLines(const std::string& standardError) {
+  const std::string logLine = "vek_open_path(NULL, 0) failed\n";
+  std::string rest = standardError;
+  for (std::size_t at; (at = rest.find(logLine)) != std::string::npos;)
+    rest.erase(at, logLine.size());
+  return rest;
+}
+
+void expectOneErrorLine(const ChildResult& result, const std::string& fragment) {
+  EXPECT_NE(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  const std::string error = withoutPlatformLogLines(result.standardError);
+  EXPECT_TRUE(error.starts_with("qzreport: ")) << result.standardError;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << result.standardError;
+  EXPECT_NE(error.find(fragment), std::string::npos) << result.standardError;
+}
+
+TEST(QzreportTest, JsonReportOnStandardOutput) {
+  const ChildResult result = runQzreport({"--format", "json"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(result.standardOutput);
+}
+
+TEST(QzreportTest, ExplicitModulePathGivesTheSameShape) {
+  const ChildResult result = runQzreport({"--plugin", kModule, "--format=json"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(result.standardOutput);
+}
+
+TEST(QzreportTest, TextIsTheDefaultFormat) {
+  const ChildResult result = runQzreport({});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  // The header, the summary, then the items.
+  const std::string& text = result.standardOutput;
+  EXPECT_TRUE(text.starts_with("Program:          qzreport\nVersion:          ")) << text;
+  const std::size_t summary = text.find("\n\nSummary\nItem ");
+  const std::size_t items = text.find("\n\nLogs report: ");
+  EXPECT_NE(summary, std::string::npos) << text;
+  EXPECT_NE(items, std::string::npos) << text;
+  EXPECT_LT(summary, items);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(QzreportTest, HtmlIsOnePageOnStandardOutputOrInTheOutputFile) {
+  qztest::TempDir dir;
+  const std::string path = dir.pathOf("report.html");
+  const ChildResult toFile = runQzreport({"--format", "html", "--output", path});
+  EXPECT_EQ(toFile.exitStatus, 0) << toFile.standardError;
+  EXPECT_EQ(toFile.standardOutput, "");
+  const ChildResult toStandardOutput = runQzreport({"--format=html"});
+  EXPECT_EQ(toStandardOutput.exitStatus, 0) << toStandardOutput.standardError;
+  for (const std::string& page : {readFile(path), toStandardOutput.standardOutput}) {
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 200);
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                        "'none'; script-src 'sha256-"),
+              std::string::npos);
+    EXPECT_NE(page.find("<table id=\"qz-summary\">"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("</script>\n</body>\n</html>\n"));
+  }
+}
+
+TEST(QzreportTest, OutputFileIsReplacedWholeAndNothingElseIsLeft) {
+  qztest::TempDir dir;
+  const std::string path = dir.writeFile("report.json", "an older report");
+  const ChildResult result = runQzreport({"--format", "json", "--output", path});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  expectJsonReport(readFile(path));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.json"});
+}
+
+TEST(QzreportTest, ALinkToAReportKeepsBeingALinkAndItsTargetIsReplaced) {
+  qztest::TempDir dir;
+  const std::string target = dir.writeFile("reports/latest.json", "an older report");
+  const std::string link = dir.pathOf("report.json");
+  fs::create_symlink(target, link);
+  const ChildResult result = runQzreport({"--format", "json", "--output", link});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_TRUE(fs::is_symlink(link));
+  expectJsonReport(readFile(target));
+  EXPECT_EQ(namesIn(dir.pathOf("reports")), std::vector<std::string>{"latest.json"});
+}
+
+TEST(QzreportTest, AnOutputPathThatIsNoFileIsWrittenToNotReplaced) {
+  // As /dev/stdout is: a link to something other than a regular file.
+  qztest::TempDir dir;
+  const std::string link = dir.pathOf("sink");
+  fs::create_symlink("/dev/null", link);
+  const ChildResult result = runQzreport({"--format", "json", "--output", link});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"sink"});
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// `qzreport --output /dev/stdout >> combined.log` appends: the descriptor the shell opened is
+// written to, never the file behind it replaced.
+TEST(QzreportTest, AStandardOutputNameWritesThroughTheDescriptorItself) {
+  qztest::TempDir dir;
+  const std::string ownLink = dir.pathOf("to-stdout");
+  fs::create_symlink("/dev/stdout", ownLink);
+  for (const std::string& name :
+       {std::string("-"), std::string("/dev/stdout"), std::string("/dev/fd/1"),
+        std::string("/proc/self/fd/1"), ownLink}) {
+    SCOPED_TRACE(name);
+    const std::string combined = dir.writeFile("combined.log", "earlier lines\n");
+    ASSERT_EQ(chmod(combined.c_str(), 0600), 0);
+    const struct stat before = statOf(combined);
+    qztest::ChildSetup setup;
+    setup.appendStandardOutputTo = combined;
+    const ChildResult result =
+        qztest::runChild(kQzreport, {"--format", "json", "--output", name}, setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::string text = readFile(combined);
+    ASSERT_TRUE(text.starts_with("earlier lines\n")) << text.substr(0, 200);
+    expectJsonReport(text.substr(std::string("earlier lines\n").size()));
+    const struct stat after = statOf(combined);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600U);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"combined.log", "to-stdout"}));
+  }
+}
+
+// The protected-links rule at the output path: in a directory others may write to, a link is
+// followed only when it is the running user's or the directory owner's. Needs root, to make
+// links and directories of other users.
+TEST(QzreportTest, ALinkAtTheOutputPathIsFollowedOnlyUnderTheProtectedLinksRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* name;
+    uid_t directoryOwner;
+    mode_t directoryMode;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a shared sticky directory", 0, 01777, kOther, false},
+      {"another user's link in a group-writable directory", 0, 0775, kOther, false},
+      {"our own link in a shared sticky directory", 0, 01777, 0, true},
+      {"the directory owner's link in the owner's open directory", kOther, 0777, kOther, true},
+      {"another user's link where only the owner writes", 0, 0755, kOther, true},
+  };
+  const std::string secretText = "root only\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::TempDir dir;
+    const std::string secret = dir.writeFile("private/secret", secretText);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string shared = dir.makeDirectory("pub");
+    ASSERT_EQ(chown(shared.c_str(), c.directoryOwner, 0), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.directoryMode), 0);
+    const std::string link = shared + "/report.json";
+    fs::create_symlink(secret, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, 0), 0);
+
+    const ChildResult result = runQzreport({"--format", "json", "--output", link});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(statOf(secret).st_mode & 07777, 0600U);
+    EXPECT_EQ(namesIn(shared), std::vector<std::string>{"report.json"});
+    EXPECT_EQ(namesIn(dir.pathOf("private")), std::vector<std::string>{"secret"});
+    if (c.followed) {
+      EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+      expectJsonReport(readFile(secret));
+    } else {
+      expectOneErrorLine(result, "refusing to write report to '" + link + "'");
+      EXPECT_EQ(readFile(secret), secretText);
+    }
+  }
+}
+
+TEST(QzreportTest, AReplacedFileKeepsItsModeAndWhenRunByRootItsOwner) {
+  qztest::TempDir dir;
+  const std::string path = dir.writeFile("report.json", "an older report");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  const ChildResult result = runQzreport({"--format", "json", "--output", path});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(readFile(path));
+  const struct stat after = statOf(path);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 65534U);
+    EXPECT_EQ(after.st_gid, 65534U);
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.json"});
+}
+
+// A file another user planted in a directory others may write to passes on neither its owner
+// nor its mode: the report replaces it as a new file would be made, root's own.
+TEST(QzreportTest, AFilePlantedInASharedDirectoryGivesTheReportNoneOfItsAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
+  qztest::TempDir dir;
+  const std::string shared = dir.makeDirectory("pub");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string path = dir.writeFile("pub/report.json", "planted");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const mode_t mask = umask(022);
+  umask(mask);
+  const ChildResult result = runQzreport({"--format", "json", "--output", path});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(readFile(path));
+  const struct stat after = statOf(path);
+  EXPECT_EQ(after.st_uid, 0U);
+  EXPECT_EQ(after.st_mode & 07777, 0666U & ~mask);
+  EXPECT_EQ(namesIn(shared), std::vector<std::string>{"report.json"});
+}
+
+TEST(QzreportTest, AnOutputNameOfTwoHundredFiftyBytesIsWritten) {
+  qztest::TempDir dir;
+  const std::string name = std::string(245, 'r') + ".json";
+  const ChildResult result = runQzreport({"--format", "json", "--output", dir.pathOf(name)});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(readFile(dir.pathOf(name)));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+}
+
+// A fixture tree with `count` panic reports of 64 KiB each (one file under many names): a
+// report that takes a while to write, for signals to arrive during the write.
+std::string treeOfPanicReports(const qztest::TempDir& dir, int count) {
+  std::string line = "kernel: worker stalled in queue flush\n";
+  std::string bytes;
+  while (bytes.size() < 65536) bytes += line;
+  bytes.resize(65536);
+  const std::string first = dir.writeFile("root/Library/Logs/DiagnosticReports/0.panic", bytes);
+  for (int i = 1; i < count; ++i) {
+    fs::create_hard_link(
+        first, dir.pathOf("root/Library/Logs/DiagnosticReports/" + std::to_string(i) + ".panic"));
+  }
+  return dir.pathOf("root");
+}
+
+// The first name in `directory` that begins with `prefix`, if any.
+std::optional<std::string> nameStartingWith(const std::string& directory,
+                                            const std::string& prefix) {
+  for (const std::string& name : namesIn(directory)) {
+    if (name.starts_with(prefix)) return name;
+  }
+  return std::nullopt;
+}
+
+// SIGTERM, SIGINT and SIGHUP during the write of --output remove the temporary file and end
+// qzreport by that very signal; the previous report stays whole. The child is stopped once its
+// temporary file exists, so the signal is known to arrive while it writes.
+TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
+  qztest::TempDir fixture;
+  const std::string root = treeOfPanicReports(fixture, 1000);
+  struct Case {
+    const char* name;
+    int signal;
+    bool ignoredByTheParent;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGHUP that the parent ignores", SIGHUP, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::TempDir dir;
+    const std::string path = dir.writeFile("report.txt", "the previous report\n");
+    qztest::ChildSetup setup;
+    setup.environment = {"QZTEST_ROOT=" + root};
+    if (c.ignoredByTheParent) setup.ignoredSignals = {c.signal};
+    qztest::RunningChild child(
+        kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so", "--output", path}, setup);
+
+    std::optional<std::string> temporary;
+    for (int tries = 0; !temporary && tries < 60000; ++tries) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      temporary = nameStartingWith(dir.path(), ".report.txt.");
+    }
+    ASSERT_TRUE(temporary.has_value()) << "no temporary file appeared";
+    ASSERT_TRUE(child.kill(SIGSTOP));
+    ASSERT_TRUE(fs::exists(dir.pathOf(*temporary))) << "the write ended before the signal";
+    ASSERT_TRUE(child.kill(c.signal));
+    ASSERT_TRUE(child.kill(SIGCONT));
+    const ChildResult result = child.wait();
+
+    if (c.ignoredByTheParent) {
+      EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+      const std::string text = readFile(path);
+      std::size_t sections = 0;
+      for (std::size_t at = 0;
+           (at = text.find("\n=== Panic Report ===\n", at)) != std::string::npos; ++at) {
+        ++sections;
+      }
+      EXPECT_EQ(sections, 1000U);
+    } else {
+      EXPECT_EQ(result.signal, c.signal) << result.standardError;
+      EXPECT_EQ(readFile(path), "the previous report\n");
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.txt"});
+  }
+}
+
+// A parent that ignores SIGCHLD (some service managers and scripts do) would leave the
+// children's statuses unreadable; qzreport sets it back to the default before the update, so
+// the three command items come out as they do otherwise.
+TEST(QzreportTest, AnIgnoredSigchldFromTheParentLosesNoCommandItem) {
+  qztest::TempDir fixture;
+  fixture.writeScript("root/usr/sbin/nvram", "#!/bin/sh\necho \"variables: $*\"\n");
+  fixture.writeScript("root/usr/sbin/ioreg", "#!/bin/sh\necho \"registry: $*\"\n");
+  fixture.writeScript("root/usr/bin/pmset", "#!/bin/sh\necho \"power: $*\"\n");
+  const std::vector<std::string> expected = {
+      "=== Firmware Variables ===\nSource:        /usr/sbin/nvram -xp\n",     "\nvariables: -xp\n",
+      "=== Device Registry ===\nSource:        /usr/sbin/ioreg -lxw0\n",      "\nregistry: -lxw0\n",
+      "=== Power Management Log ===\nSource:        /usr/bin/pmset -g log\n", "\npower: -g log\n",
+  };
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGCHLD ignored by the parent" : "SIGCHLD at its default");
+    qztest::ChildSetup setup;
+    setup.environment = {"QZTEST_ROOT=" + fixture.pathOf("root")};
+    if (ignored) setup.ignoredSignals = {SIGCHLD};
+    const ChildResult result =
+        qztest::runChild(kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so"}, setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    for (const std::string& part : expected) {
+      EXPECT_NE(result.standardOutput.find(part), std::string::npos) << part << "\nnot in:\n"
+                                                                     << result.standardOutput;
+    }
+  }
+}
+
+TEST(QzreportTest, HelpGoesToStandardOutput) {
+  const ChildResult result = runQzreport({"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(result.standardOutput.starts_with("Usage: qzreport")) << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+}
+
+TEST(QzreportTest, FailuresAreOneLineAndNonzero) {
+  qztest::TempDir dir;
+  const std::string notAModule = dir.writeFile("not-a-module.so", "just text\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string fragment;
+  };
+  const std::vector<Case> cases = {
+      {"unknown option", {"--bogus"}, 2, "unknown option '--bogus'"},
+      {"bad format", {"--format", "xml"}, 2, "unknown format 'xml'"},
+      {"a file that is no module", {"--plugin", notAModule}, 1, "cannot load reporter module"},
+      {"no such module", {"--plugin", dir.pathOf("missing.so")}, 1, "cannot load reporter module"},
+      {"a module without the factory",
+       {"--plugin", kBin + "/qztest_module_without_factory.so"},
+       1,
+       "does not export QZCreateReporter"},
+      {"a factory that makes nothing",
+       {"--plugin", kBin + "/qztest_module_with_null_factory.so"},
+       1,
+       "made no reporter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult result = runQzreport(c.arguments);
+    expectOneErrorLine(result, c.fragment);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+  }
+}
+
+TEST(QzreportTest, ABareModuleNameMeansAFileInTheCurrentDirectory) {
+  // The library search path (which includes the program's own directory) is not consulted.
+  qztest::TempDir dir;
+  const ChildResult result = runQzreport({"--plugin", "qzlogs-reporter.so"}, dir.path());
+  expectOneErrorLine(result, "./qzlogs-reporter.so");
+
+  fs::copy_file(kModule, dir.pathOf("qzlogs-reporter.so"));
+  const ChildResult found =
+      runQzreport({"--plugin", "qzlogs-reporter.so", "--format", "json"}, dir.path());
+  EXPECT_EQ(found.exitStatus, 0) << found.standardError;
+  expectJsonReport(found.standardOutput);
+}
+
+TEST(QzreportTest, UnwritableOutputLeavesNothingBehind) {
+  qztest::TempDir dir;
+  {
+    SCOPED_TRACE("folder missing");
+    const std::string path = dir.pathOf("missing/report.json");
+    expectOneErrorLine(runQzreport({"--output", path}), "cannot write report to '" + path);
+    EXPECT_FALSE(fs::exists(dir.pathOf("missing")));
+  }
+  {
+    SCOPED_TRACE("a folder in the way; the temporary file is removed");
+    const std::string path = dir.makeDirectory("taken");
+    dir.writeFile("taken/inside", "kept");
+    expectOneErrorLine(runQzreport({"--format", "json", "--output", path}),
+                       "cannot write report to");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(readFile(dir.pathOf("taken/inside")), "kept");
+  }
+  {
+    SCOPED_TRACE("a path ending in a slash");
+    expectOneErrorLine(runQzreport({"--output", dir.path() + "/"}), "cannot write report to");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+  }
+}
+
+TEST(QzreportTest, InstalledLayoutFindsLibraryAndModuleFromTheExecutable) {
+  qztest::TempDir prefix;
+  const fs::path bin = prefix.makeDirectory("bin");
+  const fs::path lib = prefix.makeDirectory(std::string("bin/") + QZ_LIB_DIR_FROM_BIN);
+  fs::copy_file(kQzreport, bin / "qzreport");
+  fs::copy_file(kBin + "/libqzsupport.so.0", lib / "libqzsupport.so.0");
+  const std::string installed = (bin / "qzreport").string();
+
+  // Without its module the program says where it looked.
+  expectOneErrorLine(qztest::runChild(installed, {}), "no reporter module found");
+
+  const fs::path plugins = prefix.makeDirectory(std::string("bin/") + QZ_PLUGIN_DIR_FROM_BIN);
+  fs::copy_file(kModule, plugins / "qzlogs-reporter.so");
+  const ChildResult result = qztest::runChild(installed, {"--format", "json"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  expectJsonReport(result.standardOutput);
+}
+
+// What the seeded module reports, and must be gone from a redacted report.
+const char* const kSeededValues[] = {
+    "10.20.30.40",    "fd12:3456:c17:1::5", "192.168.7.21",           "52:54:00:9a:bc:de",
+    "S3cretPassw0rd", "billing:",           "j.doe@mail.example.com", "hunter22",
+};
+const std::string kSeededModule = kBin + "/qztest_module_with_seeded_report.so";
+
+// This machine's host name as the redactor finds it, when it has one worth hiding.
+std::optional<std::string> hiddenHostName() {
+  std::string name = platform::localHostName();
+  name = name.substr(0, name.find('.'));
+  if (name.empty() || name == "localhost") return std::nullopt;
+  return name;
+}
+
+TEST(QzreportTest, WithoutRedactionTheSeededValuesAreThere) {
+  const ChildResult result = runQzreport({"--plugin", kSeededModule});
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  for (const char* seed : kSeededValues) {
+    EXPECT_NE(result.standardOutput.find(seed), std::string::npos) << seed;
+  }
+}
+
+TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyFormat) {
+  for (const char* format : {"text", "json", "html"}) {
+    SCOPED_TRACE(format);
+    const ChildResult result =
+        runQzreport({"--plugin", kSeededModule, "--redact", "--format", format});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    for (const char* seed : kSeededValues) {
+      EXPECT_EQ(result.standardOutput.find(seed), std::string::npos) << seed;
+    }
+    if (const std::optional<std::string> host = hiddenHostName()) {
+      EXPECT_EQ(result.standardOutput.find(" " + *host + " "), std::string::npos) << *host;
+      EXPECT_NE(result.standardOutput.find(" host-1 sshd[1201]"), std::string::npos);
+      // The report header's host name, as each format writes it.
+      for (const std::string& shown :
+           {"Host name:        " + *host + "\n", "\"hostName\": \"" + *host + "\"",
+            "<dd>" + *host + "</dd>"}) {
+        EXPECT_EQ(result.standardOutput.find(shown), std::string::npos) << shown;
+      }
+    }
+  }
+}
+
+TEST(QzreportTest, TheRedactionMapIsPrivateAndRestoresTheSeededValues) {
+  qztest::TempDir dir;
+  const std::string map = dir.pathOf("map.tsv");
+  const mode_t mask = umask(0);  // the child's umask: nothing taken away
+  const ChildResult result = runQzreport({"--plugin", kSeededModule, "--redact-map", map});
+  umask(mask);
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  struct stat attributes {};
+  ASSERT_EQ(stat(map.c_str(), &attributes), 0);
+  EXPECT_EQ(attributes.st_mode & 07777, 0600u);
+  const auto replacements = redact::readMappingText(readFile(map));
+  ASSERT_TRUE(replacements.has_value()) << readFile(map);
+  for (const char* seed : kSeededValues) {
+    if (std::string_view(seed).ends_with(':')) continue;  // the URL's user, mapped without it
+    const bool mapped = std::any_of(replacements->begin(), replacements->end(), [&](const auto& r) {
+      return r.original == platform::textFromAscii(seed) &&
+             result.standardOutput.find(platform::encodeUtf8Lossy(r.standIn)) != std::string::npos;
+    });
+    EXPECT_TRUE(mapped) << seed;
+  }
+}
+
+TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
+  qztest::TempDir dir;
+  const std::string existing = dir.writeFile("map.tsv", "kept");
+  const std::string report = dir.pathOf("report.txt");
+  expectOneErrorLine(
+      runQzreport({"--plugin", kSeededModule, "--redact-map", existing, "--output", report}),
+      "redaction map: cannot write '" + existing + "': File exists");
+  EXPECT_EQ(readFile(existing), "kept");
+  EXPECT_FALSE(fs::exists(report));  // no report goes out without its map
+
+  const std::string link = dir.pathOf("dangling");
+  fs::create_symlink(dir.pathOf("target"), link);
+  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-map", link}), "File exists");
+  EXPECT_FALSE(fs::exists(dir.pathOf("target")));
+}
+
+}  // namespace
