@@ -6,6 +6,7 @@ set(QZ_LAYERS
   "base/text:"
   "base/system:base/text"
   "base/options:base/text"
+  "base/config:base/text base/system"
   "platform/qzsupport:base/text"
   "platform/vek:base/system"
   "platform/mobrey:platform/vek"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 # Building and running the programs: the compiler and build tools, and the libraries they
 # link (the -dev packages bring the run-time libraries).
-programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev libssl-dev)
+programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev libssl-dev libtomlplusplus-dev)
 # Building the Debian package: dpkg-shlibdeps computes its dependencies; CPack finds the
 # binaries with file.
 package=(dpkg-dev file)
