@@ -13,11 +13,12 @@ namespace {
 enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
 
 constexpr cli::Option kOptions[] = {
-    {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html",
+    {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html|ndjson",
      "text (the default): the header, a summary and one\n"
      "section per log item; json: the header and the whole\n"
      "report as one JSON object; html: one self-contained\n"
-     "page with a filter, to open in a browser"},
+     "page with a filter, to open in a browser; ndjson: one\n"
+     "JSON object per item and line, with the host and time"},
     {kOutput, '\0', "output", cli::Value::kRequired, "FILE",
      "write the report to FILE (replaced only once complete)\n"
      "instead of standard output"},
@@ -40,6 +41,7 @@ std::optional<ReportFormat> formatNamed(std::string_view name) {
   if (name == "text") return ReportFormat::kText;
   if (name == "json") return ReportFormat::kJson;
   if (name == "html") return ReportFormat::kHtml;
+  if (name == "ndjson") return ReportFormat::kNdjson;
   return std::nullopt;
 }
 
@@ -56,7 +58,8 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
     case kFormat: {
       const std::optional<ReportFormat> format = formatNamed(value);
       if (!format)
-        return "unknown format " + cli::quotedText(value) + " (expected text, json or html)";
+        return "unknown format " + cli::quotedText(value) +
+               " (expected text, json, html or ndjson)";
       options.format = *format;
       return std::nullopt;
     }
@@ -107,7 +110,8 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
 std::string usageText(std::string_view programName) {
   const cli::ProgramHelp help = {
       programName,
-      "[--format text|json|html] [--output FILE] [--plugin PATH] [--redact] [--redact-map FILE]",
+      "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] [--redact-map "
+      "FILE]",
       "Runs the logs reporter module once and writes its report.",
       "",
   };

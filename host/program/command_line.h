@@ -1,7 +1,7 @@
 // The options of qzreport, read from its arguments. Parsing is a pure function, so every
 // accepted and rejected form can be checked without running the program.
 //
-//   qzreport [--format text|json|html] [--output FILE] [--plugin PATH] [--redact]
+//   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
 //            [--redact-map FILE] [--help] [--version]
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace qz {
 
-enum class ReportFormat { kText, kJson, kHtml };
+enum class ReportFormat { kText, kJson, kHtml, kNdjson };
 
 struct CommandLineOptions {
   ReportFormat format = ReportFormat::kText;

@@ -20,6 +20,7 @@
 #include "host/render/report_header.h"
 #include "host/render/report_html_renderer.h"
 #include "host/render/report_json_writer.h"
+#include "host/render/report_ndjson_renderer.h"
 #include "host/render/report_text_renderer.h"
 
 namespace qz {
@@ -73,6 +74,9 @@ void renderReport(const ReportHeader& header, const Dictionary& report, ReportFo
       return;
     case ReportFormat::kText:
       renderReportText(header, report, out);
+      return;
+    case ReportFormat::kNdjson:
+      renderReportNdjson(header, report, out);
       return;
   }
 }

@@ -56,6 +56,24 @@ class JsonWriter {
     out_ += '}';
   }
 
+  void writeMembers(std::initializer_list<JsonMember> members) {
+    out_ += '{';
+    ++depth_;
+    bool first = true;
+    for (const JsonMember& member : members) {
+      if (!first) out_ += ',';
+      first = false;
+      newLine();
+      writeValue(Text(member.key));
+      out_ += indented_ ? ": " : ":";
+      write(member.value);
+      spillWhenFull();
+    }
+    --depth_;
+    if (!first) newLine();
+    out_ += '}';
+  }
+
   // Hands what has gathered to the stream.
   void spill() {
     sink_.write(out_);
@@ -178,6 +196,13 @@ void writeJsonWithLeadingMember(const Text& key, const PropertyValue& value,
                                 JsonLayout layout) {
   JsonWriter writer(out, layout);
   writer.writeObject(&key, &value, dictionary);
+  writer.spill();
+}
+
+void writeJsonObject(std::initializer_list<JsonMember> members, OutputStream& out,
+                     JsonLayout layout) {
+  JsonWriter writer(out, layout);
+  writer.writeMembers(members);
   writer.spill();
 }
 

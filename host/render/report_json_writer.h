@@ -11,7 +11,9 @@
 // - Lists are arrays; dictionaries are objects with their keys in stored order.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "host/output/output_stream.h"
 #include "platform/qzsupport/property_value.h"
@@ -33,6 +35,15 @@ void writeJson(const Dictionary& dictionary, OutputStream& out,
 void writeJsonWithLeadingMember(const Text& key, const PropertyValue& value,
                                 const Dictionary& dictionary, OutputStream& out,
                                 JsonLayout layout = JsonLayout::kIndented);
+
+// One object of the given members, in their order, each value written where it stands (no
+// copy): a line of the ndjson format puts the header's facts beside an item this way.
+struct JsonMember {
+  std::u16string_view key;
+  const PropertyValue& value;
+};
+void writeJsonObject(std::initializer_list<JsonMember> members, OutputStream& out,
+                     JsonLayout layout = JsonLayout::kIndented);
 
 // The same JSON as one string, for short values and for tests.
 std::string jsonText(const PropertyValue& value, JsonLayout layout = JsonLayout::kIndented);

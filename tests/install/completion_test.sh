@@ -31,9 +31,9 @@ expect() {
 }
 
 expect qzreport --fo "--format"
-expect qzreport --format "" "html json text"
+expect qzreport --format "" "html json ndjson text"
 expect qzreport --format j "json"
-expect qzreport --format = "" "html json text"
+expect qzreport --format = "" "html json ndjson text"
 expect qzreport --format = t "text"
 expect qzreport --output "" "report.json store"
 expect qzreport --plugin r "report.json"

@@ -529,8 +529,34 @@ TEST(QzreportTest, WithoutRedactionTheSeededValuesAreThere) {
   }
 }
 
+TEST(QzreportTest, NdjsonIsOneLinePerItemOfTheJsonReportWithItsHostAndTime) {
+  const ChildResult json = runQzreport({"--plugin", kSeededModule, "--format", "json"});
+  const ChildResult lines = runQzreport({"--plugin", kSeededModule, "--format", "ndjson"});
+  ASSERT_EQ(json.exitStatus, 0) << json.standardError;
+  ASSERT_EQ(lines.exitStatus, 0) << lines.standardError;
+  const std::optional<JsonValue> report = qztest::parseJson(json.standardOutput);
+  ASSERT_TRUE(report.has_value());
+  const JsonValue* header = report->member(u"reportHeader");
+  const JsonValue* items = report->member(u"_items");
+  ASSERT_TRUE(header != nullptr && items != nullptr);
+  ASSERT_EQ(items->elements.size(), 1U);
+  ASSERT_TRUE(lines.standardOutput.ends_with("\n"));
+  ASSERT_EQ(std::count(lines.standardOutput.begin(), lines.standardOutput.end(), '\n'), 1);
+  const std::optional<JsonValue> line = qztest::parseJson(
+      std::string_view(lines.standardOutput).substr(0, lines.standardOutput.size() - 1));
+  ASSERT_TRUE(line.has_value()) << lines.standardOutput;
+  EXPECT_EQ(line->member(u"hostName")->string, header->member(u"hostName")->string);
+  EXPECT_EQ(line->member(u"reportTime")->kind, JsonValue::Kind::kString);
+  EXPECT_EQ(line->member(u"itemNumber")->number, "1");
+  const JsonValue* item = line->member(u"item");
+  ASSERT_NE(item, nullptr);
+  for (const char16_t* key : {u"_name", u"source", u"contents"}) {
+    EXPECT_EQ(item->member(key)->string, items->elements[0].member(key)->string);
+  }
+}
+
 TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyFormat) {
-  for (const char* format : {"text", "json", "html"}) {
+  for (const char* format : {"text", "json", "html", "ndjson"}) {
     SCOPED_TRACE(format);
     const ChildResult result =
         runQzreport({"--plugin", kSeededModule, "--redact", "--format", format});
@@ -544,7 +570,7 @@ TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyForma
       // The report header's host name, as each format writes it.
       for (const std::string& shown :
            {"Host name:        " + *host + "\n", "\"hostName\": \"" + *host + "\"",
-            "<dd>" + *host + "</dd>"}) {
+            "<dd>" + *host + "</dd>", "\"hostName\":\"" + *host + "\""}) {
         EXPECT_EQ(result.standardOutput.find(shown), std::string::npos) << shown;
       }
     }

@@ -1,0 +1,31 @@
+// Each line is one object of the JSON writer's, written without whitespace.
+#include "host/render/report_ndjson_renderer.h"
+
+#include "host/render/item_fields.h"
+#include "host/render/report_json_writer.h"
+#include "host/render/report_summary.h"
+
+namespace qz {
+
+void renderReportNdjson(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
+  const List* items = reportItems(report);
+  if (items == nullptr) return;
+  const PropertyValue hostName = header.hostName;
+  const PropertyValue reportTime = header.reportTime;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const PropertyValue& element = (*items)[i];
+    const Dictionary* item = element.dictionary();
+    const PropertyValue number = Number(static_cast<std::uint64_t>(i + 1));
+    const PropertyValue title =
+        item != nullptr ? itemTitleOf(*item) : Text(u"Item that is not a record");
+    writeJsonObject({{u"hostName", hostName},
+                     {u"reportTime", reportTime},
+                     {u"itemNumber", number},
+                     {u"title", title},
+                     {u"item", element}},
+                    out, JsonLayout::kCompact);
+    out.write("\n");
+  }
+}
+
+}  // namespace qz
