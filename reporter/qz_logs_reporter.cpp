@@ -9,6 +9,7 @@
 #include "collectors/diagnostic_messages.h"
 #include "collectors/file_tail.h"
 #include "collectors/system_log.h"
+#include "platform/vek/default_store.h"
 
 namespace logs {
 namespace {
@@ -59,6 +60,8 @@ QZLogsReporter::QZLogsReporter(std::unique_ptr<platform::System> system)
     : ownedSystem_(std::move(system)), system_(*ownedSystem_) {}
 
 qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) {
+  // Both system log items read the journal files of one look, each file opened once.
+  const vek::DefaultStoreRun storeRun;
   qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
   if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
 

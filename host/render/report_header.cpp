@@ -32,6 +32,8 @@ Text journalPlace(const vek::DefaultStorePlaces& places) {
 }
 
 void describeStore(const vek::DefaultStorePlaces& places, ReportHeader& header) {
+  // The kind and the place from one look at the journal files.
+  const vek::DefaultStoreRun storeRun;
   switch (vek::chooseDefaultStore(places)) {
     case vek::DefaultStoreKind::kJournal:
       header.systemLogStore = u"journal";

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -33,9 +34,48 @@ DefaultStoreOpener& rule() {
 
 }  // namespace
 
+namespace {
+
+// The looks of the runs in force: by places (the journal directories and the machine-id
+// file), the files found there.
+struct RunLooks {
+  std::mutex mutex;
+  int runs = 0;
+  std::map<std::pair<std::vector<std::string>, std::string>, std::vector<journal::FileSummary>>
+      looks;
+};
+
+RunLooks& runLooks() {
+  static RunLooks looks;
+  return looks;
+}
+
+std::vector<journal::FileSummary> lookAt(const DefaultStorePlaces& places) {
+  return journal::machineJournalFiles(places.journalDirectories, places.machineIdFile);
+}
+
+}  // namespace
+
 std::vector<journal::FileSummary> journalFilesAt(const DefaultStorePlaces& places) {
   if (!journalSupported()) return {};
-  return journal::machineJournalFiles(places.journalDirectories, places.machineIdFile);
+  RunLooks& run = runLooks();
+  std::lock_guard lock(run.mutex);
+  if (run.runs == 0) return lookAt(places);
+  auto key = std::make_pair(places.journalDirectories, places.machineIdFile);
+  if (const auto found = run.looks.find(key); found != run.looks.end()) return found->second;
+  return run.looks.emplace(std::move(key), lookAt(places)).first->second;
+}
+
+DefaultStoreRun::DefaultStoreRun() {
+  RunLooks& run = runLooks();
+  std::lock_guard lock(run.mutex);
+  ++run.runs;
+}
+
+DefaultStoreRun::~DefaultStoreRun() {
+  RunLooks& run = runLooks();
+  std::lock_guard lock(run.mutex);
+  if (--run.runs == 0) run.looks.clear();
 }
 
 namespace {

@@ -32,7 +32,23 @@ struct DefaultStorePlaces {
 };
 
 // The journal files the rule counts at `places`, which are exactly those the journal opens.
+// Within a DefaultStoreRun, the run's one look at those places.
 std::vector<journal::FileSummary> journalFilesAt(const DefaultStorePlaces& places);
+
+// One run of a program over the default store (a report: its header and its items). For the
+// lifetime of the object the rule looks at each set of journal places once, at the first
+// call, and every later call meanwhile (the rule, the opens of the default store) reads that
+// same look: each journal file's header is read once, and the newest files, which the walks
+// reach, stay open from that read for the journal library. Entries added to those files
+// meanwhile are still read; a file that appears meanwhile is not. Runs may nest; the
+// outermost one's look holds until it ends.
+class DefaultStoreRun {
+ public:
+  DefaultStoreRun();
+  DefaultStoreRun(const DefaultStoreRun&) = delete;
+  DefaultStoreRun& operator=(const DefaultStoreRun&) = delete;
+  ~DefaultStoreRun();
+};
 
 // The store the rule picks at `places`; never the journal in a build without journal support.
 // `DefaultStorePlaces{}` gives the machine's default store, as vek_open_path(NULL, 0) opens it

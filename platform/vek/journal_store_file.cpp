@@ -1,6 +1,9 @@
 // The steps of one journal file's walk, each through the journal library.
 #include "platform/vek/journal_store_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -40,8 +43,18 @@ int FileWalk::applyFilter(const Filter& filter) {
 int FileWalk::ensureOpen(const Filter& filter) {
   if (journal_ == nullptr) {
     if (summary_.error != 0) return -summary_.error;
-    const char* paths[] = {summary_.path.c_str(), nullptr};
-    const int r = sd_journal_open_files(&journal_, paths, 0);
+    // A file still open from the read of its header is handed over as a copy of that
+    // descriptor (no second open of its path), which the library owns once it has taken the
+    // file; the listing keeps its own for the next walk.
+    int r = 0;
+    if (summary_.descriptor) {
+      int fds[] = {fcntl(summary_.descriptor->get(), F_DUPFD_CLOEXEC, 0)};
+      r = fds[0] < 0 ? -errno : sd_journal_open_files_fd(&journal_, fds, 1, 0);
+      if (r < 0 && fds[0] >= 0) ::close(fds[0]);
+    } else {
+      const char* paths[] = {summary_.path.c_str(), nullptr};
+      r = sd_journal_open_files(&journal_, paths, 0);
+    }
     if (r < 0) {
       journal_ = nullptr;
       return r;

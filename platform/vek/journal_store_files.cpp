@@ -46,8 +46,10 @@ enum class Verdict { kJournal, kNotOurs, kUnreadable };
 // Reads the header of `name` in the folder open as `folder` into `summary`. kNotOurs:
 // missing, not readable by this user, no regular file, no journal; kUnreadable: it might be
 // one, but opening or reading failed.
-Verdict readSummary(int folder, const char* name, FileSummary& summary) {
-  platform::FileDescriptor fd(openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+Verdict readSummary(int folder, const char* name, FileSummary& summary,
+                    platform::FileDescriptor& fd) {
+  fd = platform::FileDescriptor(
+      openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == ELOOP) {
       return Verdict::kNotOurs;
@@ -78,6 +80,30 @@ Verdict readSummary(int folder, const char* name, FileSummary& summary) {
   return Verdict::kJournal;
 }
 
+// Whether `a` comes before `b` in a walk from the newest end: the newer last entry first,
+// then by path.
+bool walkedBefore(const FileSummary& a, const FileSummary& b) {
+  return a.tailRealtime != b.tailRealtime ? a.tailRealtime > b.tailRealtime : a.path < b.path;
+}
+
+// Keeps `file` open when it is among the kFilesKeptOpen that a walk reaches first of those
+// listed so far; closes the one it displaces.
+void keepOpenIfNewest(std::vector<FileSummary>& files, FileSummary& file,
+                      platform::FileDescriptor fd) {
+  FileSummary* last = nullptr;  // of the files kept open, the one a walk reaches last
+  std::size_t kept = 0;
+  for (FileSummary& other : files) {
+    if (!other.descriptor) continue;
+    ++kept;
+    if (last == nullptr || walkedBefore(*last, other)) last = &other;
+  }
+  if (kept >= kFilesKeptOpen) {
+    if (!walkedBefore(file, *last)) return;
+    last->descriptor.reset();
+  }
+  file.descriptor = std::make_shared<const platform::FileDescriptor>(std::move(fd));
+}
+
 void addFilesOf(const std::string& folder, std::vector<FileSummary>& files) {
   DIR* directory = opendir(folder.c_str());
   if (directory == nullptr) return;
@@ -86,9 +112,13 @@ void addFilesOf(const std::string& folder, std::vector<FileSummary>& files) {
     if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) continue;
     FileSummary summary;
     summary.path = folder + "/" + std::string(name);
-    switch (readSummary(dirfd(directory), entry->d_name, summary)) {
+    platform::FileDescriptor fd;
+    switch (readSummary(dirfd(directory), entry->d_name, summary, fd)) {
       case Verdict::kJournal:
-        if (summary.entries > 0) files.push_back(std::move(summary));
+        if (summary.entries > 0) {
+          keepOpenIfNewest(files, summary, std::move(fd));
+          files.push_back(std::move(summary));
+        }
         break;
       case Verdict::kUnreadable:
         summary.tailRealtime = UINT64_MAX;

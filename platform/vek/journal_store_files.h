@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "base/system/file_descriptor.h"
 
 namespace vek::journal {
 
@@ -22,7 +25,16 @@ struct FileSummary {
   // The file's identity, as the process's list of its mappings names it.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The file, still open from the read of its header, for the few newest files of a listing
+  // (the ones a walk from the newest end reaches first): the journal library reads it
+  // through this descriptor, so the walk does not open it again. Shared by the listing's
+  // copies; NULL for the other files, which the library opens by path.
+  std::shared_ptr<const platform::FileDescriptor> descriptor;
 };
+
+// How many of a listing's files stay open from their header's read. Few, so that a listing
+// never holds many descriptors: a low limit on open files is left to the walk.
+inline constexpr std::size_t kFilesKeptOpen = 4;
 
 inline constexpr const char* kMachineIdFile = "/etc/machine-id";
 // Where the journal daemon keeps its files: persistent, then volatile.

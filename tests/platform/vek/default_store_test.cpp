@@ -204,6 +204,60 @@ TEST(DefaultStoreRuleTest, TheRuleCountsExactlyTheFilesTheJournalOpenReads) {
   }
 }
 
+// The "Message" of every message the store `places` opens holds, newest first, and what it
+// could not read.
+std::string allMessagesAt(const DefaultStorePlaces& places) {
+  Handle store(openDefaultStoreAt(places));
+  if (!store) return "none";
+  std::uint64_t resume = 0;
+  Handle response(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 100, 0, -1));
+  std::string messages;
+  while (vek_object* message = vek_next(response.get())) {
+    messages += std::string(messages.empty() ? "" : " ") + vek_get(message, "Message");
+  }
+  const std::string problems = takeReadProblems(store.get());
+  // Its first words, before the file's name.
+  return problems.empty() ? messages : messages + " | " + problems.substr(0, problems.find(" /"));
+}
+
+TEST(DefaultStoreRuleTest, ARunLooksOnceAndReadsTheNewestFilesThroughTheLooksDescriptors) {
+  if (!journalSupported()) GTEST_SKIP() << "a build without journal support";
+  ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+  qztest::TempDir temp;
+  temp.writeFile("etc/machine-id", std::string(kMachine) + "\n");
+  const std::string folder = std::string("log/journal/") + kMachine + "/";
+  temp.makeDirectory(folder);
+  // One entry a file, file n holding the n-th newest but one: more files than a look keeps
+  // open, listed in no particular order.
+  constexpr int kFiles = static_cast<int>(journal::kFilesKeptOpen) + 2;
+  for (int n = 0; n < kFiles; ++n) {
+    const int file = (n * 5 + 3) % kFiles;
+    ASSERT_EQ(
+        qztest::writeJournal(temp.pathOf(folder + "system@" + std::to_string(file) + ".journal"),
+                             {{1797954397000000 + static_cast<std::uint64_t>(file) * 1000000,
+                               {{"MESSAGE", "m" + std::to_string(file)}}}}),
+        "");
+  }
+  const std::string every = "m5 m4 m3 m2 m1 m0";
+  const std::string kept = "m5 m4 m3 m2";
+  {
+    const DefaultStoreRun run;
+    EXPECT_EQ(chooseDefaultStore(placesIn(temp)), DefaultStoreKind::kJournal);
+    EXPECT_EQ(allMessagesAt(placesIn(temp)), every);
+    { const DefaultStoreRun nested; }
+    // Moved away after the run's look: the rule and the opens still go by the look, and the
+    // walk reads the newest files through the descriptors it kept; the older ones, opened by
+    // path, are missing, and the walk says so where it stops.
+    std::filesystem::rename(temp.pathOf("log"), temp.pathOf("moved"));
+    EXPECT_EQ(chooseDefaultStore(placesIn(temp)), DefaultStoreKind::kJournal);
+    EXPECT_EQ(allMessagesAt(placesIn(temp)), kept + " | journal: cannot read");
+    EXPECT_EQ(allMessagesAt(placesIn(temp)), kept + " | journal: cannot read");
+  }
+  // Out of the run, the rule looks anew each time.
+  EXPECT_EQ(chooseDefaultStore(placesIn(temp)), DefaultStoreKind::kNone);
+  EXPECT_EQ(allMessagesAt(placesIn(temp)), "none");
+}
+
 TEST(DefaultStoreRuleTest, ThePickedStoreOpensOrTheOpenFailsWithoutFallingBack) {
   qztest::TempDir temp;
   ASSERT_TRUE(appendMessages(temp.pathOf("log/vek"), {{{"Name", "native"}}}));
