@@ -127,11 +127,13 @@ qz::Date dateOfTime(const char* time) {
 }  // namespace
 
 Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* query,
-                                 std::uint64_t maxSize, std::optional<qz::Date>* lastModified) {
+                                 std::uint64_t maxSize, std::optional<qz::Date>* lastModified,
+                                 const StoreOpenedSink& storeOpened) {
   if (lastModified != nullptr) lastModified->reset();
   LinesNewestFirst lines;
 
   vek::Handle store(vek_open_path(nullptr, 0));
+  if (storeOpened) storeOpened(vek::storeIdentity(store.get()));
   if (!store) {
     system.log().writeLine(kOpenFailedLine);
     return Text();
@@ -184,13 +186,15 @@ LogItem systemLogItem(std::u16string_view name, Text contents,
 
 }  // namespace
 
-std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize) {
+std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize,
+                                       const StoreOpenedSink& storeOpened) {
   std::optional<qz::Date> lastModified;
-  Text contents = stringWithResultsOfVEKQuery(system, nullptr, maxSize, &lastModified);
+  Text contents = stringWithResultsOfVEKQuery(system, nullptr, maxSize, &lastModified, storeOpened);
   return systemLogItem(u"vek_messages_description", std::move(contents), lastModified);
 }
 
-std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize) {
+std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize,
+                                          const StoreOpenedSink& storeOpened) {
   vek::Handle queryList(vek_new(VEK_KIND_QUERY_LIST));
   if (!queryList) return std::nullopt;
   // Without a query the empty list is searched all the same.
@@ -200,7 +204,8 @@ std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::u
     vek_append(queryList.get(), query.get());
   }
   std::optional<qz::Date> lastModified;
-  Text contents = stringWithResultsOfVEKQuery(system, queryList.get(), maxSize, &lastModified);
+  Text contents =
+      stringWithResultsOfVEKQuery(system, queryList.get(), maxSize, &lastModified, storeOpened);
   return systemLogItem(u"kernel_log_description", std::move(contents), lastModified);
 }
 

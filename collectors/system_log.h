@@ -3,24 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "base/system/system.h"
 #include "logitem/log_item.h"
+#include "platform/vek/store_identity.h"
 #include "platform/vek/vek.h"
 
 namespace logs {
+
+// Told, once per search, which store it opened: nothing when the default store could not be
+// opened. The reporter names from it the store it read.
+using StoreOpenedSink = std::function<void(const std::optional<vek::StoreIdentity>&)>;
 
 // The text of the newest messages matching `query` (NULL: every message), never nothing.
 // When `lastModified` is given it receives the date of the newest message taken that has
 // both "Message" and "Time", or nothing.
 Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* query,
-                                 std::uint64_t maxSize, std::optional<qz::Date>* lastModified);
+                                 std::uint64_t maxSize, std::optional<qz::Date>* lastModified,
+                                 const StoreOpenedSink& storeOpened = {});
 
 // The item of every message; always made.
-std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize);
+std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize,
+                                       const StoreOpenedSink& storeOpened = {});
 
 // The item of the kernel's messages; nothing when the query list cannot be created.
-std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize);
+std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize,
+                                          const StoreOpenedSink& storeOpened = {});
 
 }  // namespace logs

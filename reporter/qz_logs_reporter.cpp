@@ -33,6 +33,26 @@ std::optional<std::u16string_view> extensionOf(std::u16string_view name) {
   return name.substr(dot + 1);
 }
 
+// The facts of the store an update read; no key when it searched no system log store.
+qz::Dictionary storeFacts(const std::optional<std::optional<vek::StoreIdentity>>& storeRead) {
+  qz::Dictionary facts;
+  if (!storeRead) return facts;
+  if (!*storeRead) {
+    facts.set(u"systemLogStore", u"none");
+    facts.set(u"systemLogStorePlace", Text());
+    return facts;
+  }
+  const vek::StoreIdentity& store = **storeRead;
+  Text place;
+  for (const std::string& folder : store.folders) {
+    if (!place.empty()) place += u", ";
+    place += platform::decodeFileName(folder);
+  }
+  facts.set(u"systemLogStore", platform::decodeFileName(store.kind));
+  facts.set(u"systemLogStorePlace", std::move(place));
+  return facts;
+}
+
 Text joinPath(std::u16string_view directory, const Text& name) {
   while (!directory.empty() && directory.back() == u'/') directory.remove_suffix(1);
   return Text(directory) + u"/" + name;
@@ -62,6 +82,8 @@ QZLogsReporter::QZLogsReporter(std::unique_ptr<platform::System> system)
 qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) {
   // Both system log items read the journal files of one look, each file opened once.
   const vek::DefaultStoreRun storeRun;
+  facts_.reset();
+  storeRead_.reset();
   qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
   if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
 
@@ -74,7 +96,15 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
   for (const CatalogueEntry& entry : sourceCatalogue()) {
     confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
   }
+  facts_.emplace(storeFacts(storeRead_));
   return report;
+}
+
+const qz::PropertyValue* QZLogsReporter::reportFacts() const { return facts_ ? &*facts_ : nullptr; }
+
+void QZLogsReporter::noteStoreOpened(const std::optional<vek::StoreIdentity>& store) const {
+  // A store opened wins over none, and the first store opened over later ones.
+  if (!storeRead_ || (!*storeRead_ && store)) storeRead_.emplace(store);
 }
 
 void QZLogsReporter::collect(const SystemLogSource& source, const ItemSink& sink) const {
@@ -158,12 +188,13 @@ Text QZLogsReporter::_stringWithResultsOfVEKQuery(vek_object* query, std::uint64
 
 std::optional<LogItem> QZLogsReporter::_dictionaryForVEKMessagesMaxSize(
     std::uint64_t maxSize) const {
-  return vekMessagesItem(system_, maxSize);
+  return vekMessagesItem(system_, maxSize, [this](const auto& store) { noteStoreOpened(store); });
 }
 
 std::optional<LogItem> QZLogsReporter::_dictionaryForKernelMessagesMaxSize(
     std::uint64_t maxSize) const {
-  return kernelMessagesItem(system_, maxSize);
+  return kernelMessagesItem(system_, maxSize,
+                            [this](const auto& store) { noteStoreOpened(store); });
 }
 
 }  // namespace logs

@@ -1,6 +1,7 @@
 // QZLogsReporter: the logs reporter plug-in. One update lets the base class produce the
 // report dictionary, sets "_splitPercentage", and appends one item per log source of the
-// source catalogue that yields something, strictly in the catalogue's order.
+// source catalogue that yields something, strictly in the catalogue's order. Its facts say
+// which system log store the update read ("systemLogStore", "systemLogStorePlace").
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "base/system/system.h"
 #include "logitem/log_item.h"
 #include "platform/qzsupport/qz_reporter.h"
+#include "platform/vek/store_identity.h"
 #include "platform/vek/vek.h"
 #include "reporter/catalogue.h"
 
@@ -27,6 +29,11 @@ class QZLogsReporter : public qz::QZReporter {
   // Returns the report dictionary of the base class, changed in place; nothing when the
   // base class gave none (the walk still runs and its items are discarded).
   qz::Dictionary* updateDictionary(qz::PropertyValue& hostObject) override;
+
+  // After an update: "systemLogStore" ("journal", "native", or "none" when its system log
+  // searches could open no store) and "systemLogStorePlace" (the store's folders, ", "
+  // between them; empty for none), for the first store they opened. NULL before an update.
+  const qz::PropertyValue* reportFacts() const override;
 
  private:
   using ItemSink = std::function<void(std::optional<LogItem>)>;
@@ -53,8 +60,17 @@ class QZLogsReporter : public qz::QZReporter {
   void collect(const CommandSource& source, const ItemSink& sink) const;
   void collect(const RetriedCommandSource& source, const ItemSink& sink) const;
 
+  // Notes the store a system log search opened (nothing: it opened none); the first store an
+  // update opens is the one named.
+  void noteStoreOpened(const std::optional<vek::StoreIdentity>& store) const;
+
   std::unique_ptr<platform::System> ownedSystem_;
   const platform::System& system_;
+  // What the current update's system log searches opened: nothing before the first search,
+  // then the first store opened (nothing inside while none could be opened). Mutable because
+  // the collecting methods only read the reporter, and the searches tell of their store there.
+  mutable std::optional<std::optional<vek::StoreIdentity>> storeRead_;
+  std::optional<qz::PropertyValue> facts_;
 };
 
 }  // namespace logs

@@ -81,13 +81,19 @@ void renderReport(const ReportHeader& header, const Dictionary& report, ReportFo
   }
 }
 
+// The settings the module is configured with, from the options: none of today's options is
+// a setting of the module, so the dictionary is empty.
+PropertyValue moduleSettings(const CommandLineOptions& /*options*/) { return Dictionary{}; }
+
 // Replaces this machine's names and secrets in the header and the report, in the order they
 // are read, and writes the mapping file when one is asked for; a one-line reason when that
 // file cannot be made. The report is the host's own object, so it is rewritten in place.
 std::optional<std::string> redactReport(Dictionary& report, const CommandLineOptions& options,
                                         ReportHeader& header) {
   redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()));
-  for (const HeaderField& field : kHeaderFields) redactor.redact(header.*field.text);
+  for (const HeaderField& field : kHeaderFields) {
+    if (std::optional<Text>& value = header.*field.text) redactor.redact(*value);
+  }
   redact::redactDictionary(report, redactor);
   if (!options.redactMapPath) return std::nullopt;
   if (std::optional<std::string> error = platform::writeNewPrivateFile(
@@ -128,8 +134,10 @@ int runWithOptions(const CommandLineOptions& options) {
   try {
     reporter.reset(plugin->factory()());
     if (!reporter) return fail("reporter module '" + *pluginPath + "' made no reporter");
+    reporter->configure(moduleSettings(options));
     report = reporter->updateDictionary(hostObject);
     if (report == nullptr) return fail("the reporter returned no report");
+    addReportFacts(reporter->reportFacts(), header);
   } catch (const std::exception& e) {
     return fail(std::string("the reporter failed: ") + e.what());
   } catch (...) {

@@ -44,9 +44,11 @@ void writeHead(const ReportHeader& header, OutputStream& out) {
       "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta name=\"referrer\" content=\"no-referrer\">\n<title>Logs report";
   // A title holds text alone (no element is parsed in it), so no markup for controls either.
-  if (!header.hostName.empty()) head += ": " + htmlText(header.hostName, HtmlContext::kAttribute);
-  if (!header.reportTime.empty()) {
-    head += ", " + htmlText(header.reportTime, HtmlContext::kAttribute);
+  if (header.hostName && !header.hostName->empty()) {
+    head += ": " + htmlText(*header.hostName, HtmlContext::kAttribute);
+  }
+  if (header.reportTime && !header.reportTime->empty()) {
+    head += ", " + htmlText(*header.reportTime, HtmlContext::kAttribute);
   }
   head += "</title>\n<style>";
   head += kReportPageStyle;
@@ -57,8 +59,10 @@ void writeHead(const ReportHeader& header, OutputStream& out) {
 void writeHeader(const ReportHeader& header, OutputStream& out) {
   std::string html = "<header>\n<h1>Logs report</h1>\n<dl id=\"qz-header\">\n";
   for (const HeaderField& field : kHeaderFields) {
+    const std::optional<Text>& value = header.*field.text;
+    if (!value) continue;
     html += "<dt>" + std::string(field.label) + "</dt><dd>";
-    appendHtmlText(html, header.*field.text);
+    appendHtmlText(html, *value);
     html += "</dd>\n";
   }
   html += "</dl>\n</header>\n";

@@ -118,7 +118,8 @@ void renderReportText(const ReportHeader& header, const Dictionary& report, Outp
   constexpr std::size_t kHeaderLabelWidth = 18;  // "System log store: "
   std::string opening;
   for (const HeaderField& field : kHeaderFields) {
-    const Text& value = header.*field.text;
+    if (!(header.*field.text)) continue;
+    const Text& value = *(header.*field.text);
     std::string line = std::string(field.label) + ":";
     // An empty value leaves the line at its label, with no spaces after it.
     if (!value.empty()) {

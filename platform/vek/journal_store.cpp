@@ -93,6 +93,7 @@ class JournalStore : public Store {
 
   Result match(const Search& search) override;
   std::string takeReadProblems() override { return std::exchange(problems_, std::string()); }
+  StoreIdentity identity() const override { return {kJournalStoreKind, folders_}; }
 
  private:
   // Puts every file where `place` says, under `filter`; false on a read failure.
@@ -110,6 +111,7 @@ class JournalStore : public Store {
   // Gives back the mapped pages of the files open now, when enough were mapped.
   void boundResidentPages();
 
+  std::vector<std::string> folders_;  // of the files, each once, in the order opened
   std::vector<std::unique_ptr<journal::FileWalk>> files_;
   PlaceTable positions_;
   std::uint64_t livePosition_ = 0;  // the position the files stand at now, 0 for none
@@ -125,6 +127,12 @@ class JournalStore : public Store {
 };
 
 JournalStore::JournalStore(std::vector<journal::FileSummary> files) {
+  for (const journal::FileSummary& file : files) {
+    std::string folder = file.path.substr(0, file.path.rfind('/'));
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+      folders_.push_back(std::move(folder));
+    }
+  }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
     return a.tailRealtime != b.tailRealtime ? a.tailRealtime > b.tailRealtime : a.path < b.path;
   });

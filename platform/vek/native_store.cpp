@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "base/system/positioned_read.h"
 #include "platform/vek/data_file.h"
@@ -62,18 +64,22 @@ bool shrankBelow(int fd, std::uint64_t position, std::uint64_t& size) {
 // A position is a byte offset in the data file at which a record ends.
 class NativeStore : public Store {
  public:
-  // Takes both descriptors; `dataFd` is -1 while the store has no data file.
-  NativeStore(int directoryFd, int dataFd)
-      : directoryFd_(directoryFd),
+  // Takes both descriptors of the store in `directory`; `dataFd` is -1 while the store has
+  // no data file.
+  NativeStore(std::string directory, int directoryFd, int dataFd)
+      : directory_(std::move(directory)),
+        directoryFd_(directoryFd),
         data_(dataFd >= 0 ? std::make_shared<platform::FileDescriptor>(dataFd) : nullptr) {}
   ~NativeStore() override;
 
   Result match(const Search& search) override;
+  StoreIdentity identity() const override { return {kNativeStoreKind, {directory_}}; }
 
  private:
   // The data file once it exists; -1 while the store is still empty.
   int dataFile();
 
+  std::string directory_;  // as it was opened
   int directoryFd_;
   // Shared with the responses, which read their messages from it after the search.
   std::shared_ptr<const platform::FileDescriptor> data_;
@@ -166,7 +172,7 @@ vek_object* openNativeStore(const std::string& directory, std::string* error) {
     return nullptr;
   }
   try {
-    return new NativeStore(directoryFd, dataFd);
+    return new NativeStore(directory, directoryFd, dataFd);
   } catch (const std::bad_alloc&) {
     if (dataFd >= 0) close(dataFd);
     close(directoryFd);

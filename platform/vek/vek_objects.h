@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/vek/store_format.h"
+#include "platform/vek/store_identity.h"
 #include "platform/vek/vek.h"
 #include "platform/vek/vek_handle.h"
 
@@ -198,6 +199,8 @@ class Store : public SharedObject {
   virtual Result match(const Search& search) = 0;
   // What the store could not read since the last call, as log lines; empty for none.
   virtual std::string takeReadProblems() { return {}; }
+  // Which kind of store this is and where its files are.
+  virtual StoreIdentity identity() const = 0;
 };
 
 }  // namespace vek

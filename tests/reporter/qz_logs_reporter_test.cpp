@@ -14,6 +14,11 @@
 
 #include "base/text/file_name_text.h"
 #include "base/text/utf8.h"
+#include "platform/vek/default_store.h"
+#include "platform/vek/journal_store.h"
+#include "platform/vek/native_store.h"
+#include "platform/vek/store_writer.h"
+#include "tests/support/journal_files.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
@@ -303,6 +308,62 @@ TEST_F(QZLogsReporterTest, NoReportDictionaryGivesNothingButEveryCommandStillRun
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.rfind('/')));
   EXPECT_EQ(lines, (std::vector<std::string>{"/nvram -xp", "/ioreg -lxw0", "/pmset -g log"}));
+}
+
+// The facts after one update: its "systemLogStore" and "systemLogStorePlace", as texts.
+std::pair<Text, Text> storeFactsAfterUpdate(const platform::System& system) {
+  QZLogsReporter reporter(system);
+  EXPECT_EQ(reporter.reportFacts(), nullptr) << "no facts before an update";
+  PropertyValue host{Dictionary{}};
+  reporter.updateDictionary(host);
+  const PropertyValue* facts = reporter.reportFacts();
+  if (facts == nullptr || facts->dictionary() == nullptr) return {u"no facts", u""};
+  auto textAt = [&](std::u16string_view key) {
+    const PropertyValue* value = facts->dictionary()->find(Text(key));
+    return value != nullptr && value->text() != nullptr ? *value->text() : Text(u"(missing)");
+  };
+  return {textAt(u"systemLogStore"), textAt(u"systemLogStorePlace")};
+}
+
+TEST_F(QZLogsReporterTest, TheFactsNameTheStoreTheUpdateRead) {
+  const std::string native = test_.root().pathOf("store");
+  ASSERT_TRUE(vek::appendMessages(native, {{{"Message", "started"}, {"Time", "1797954397"}}}));
+  {
+    vek::ScopedDefaultStore store(native);
+    EXPECT_EQ(storeFactsAfterUpdate(test_.system()),
+              std::pair(Text(u"native"), platform::decodeFileName(native)));
+  }
+  {
+    vek::ScopedDefaultStore none("");
+    EXPECT_EQ(storeFactsAfterUpdate(test_.system()), std::pair(Text(u"none"), Text()));
+  }
+  // Each system log search opens the store on its own: a store opened wins over none, and
+  // the first store opened over a later one.
+  const std::string other = test_.root().pathOf("other");
+  ASSERT_TRUE(vek::appendMessages(other, {{{"Message", "other"}}}));
+  const std::vector<std::string> sequences[] = {{"", native}, {native, other}, {native, ""}};
+  for (const std::vector<std::string>& directories : sequences) {
+    SCOPED_TRACE(directories.front() + " then " + directories.back());
+    std::size_t opens = 0;
+    vek::ScopedDefaultStoreOpener rule([&]() -> vek_object* {
+      const std::string& directory = directories.at(opens++);
+      return directory.empty() ? nullptr : vek::openNativeStore(directory);
+    });
+    EXPECT_EQ(storeFactsAfterUpdate(test_.system()),
+              std::pair(Text(u"native"), platform::decodeFileName(native)));
+    EXPECT_EQ(opens, 2U) << "one open for each system log item";
+  }
+  if (!vek::journalSupported()) return;
+  ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+  // A folder whose name is not UTF-8 keeps its byte, as file names do.
+  const std::string journal = test_.root().pathOf("journal\xFF");
+  test_.root().makeDirectory("journal\xFF");
+  ASSERT_EQ(qztest::writeJournal(journal + "/system.journal",
+                                 {{1797954397000000, {{"MESSAGE", "started"}}}}),
+            "");
+  vek::ScopedDefaultJournal store(journal);
+  EXPECT_EQ(storeFactsAfterUpdate(test_.system()),
+            std::pair(Text(u"journal"), platform::decodeFileName(journal)));
 }
 
 }  // namespace

@@ -521,6 +521,50 @@ std::optional<std::string> hiddenHostName() {
   return name;
 }
 
+// The store lines are what the module says it read: the fixture module's native store in its
+// tree, and no line at all from a module that says nothing of a store.
+TEST(QzreportTest, TheHeaderNamesTheStoreTheModuleSaysItRead) {
+  qztest::TempDir fixture;
+  fixture.makeDirectory("root/var/log/vek");
+  qztest::ChildSetup setup;
+  setup.environment = {"QZTEST_ROOT=" + fixture.pathOf("root")};
+  const ChildResult fixtureText =
+      qztest::runChild(kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so"}, setup);
+  ASSERT_EQ(fixtureText.exitStatus, 0) << fixtureText.standardError;
+  const std::string storeLines =
+      "\nSystem log store: native\nStore location:   " + fixture.pathOf("root/var/log/vek") +
+      "\n\nSummary\n";
+  EXPECT_NE(fixtureText.standardOutput.find(storeLines), std::string::npos)
+      << fixtureText.standardOutput.substr(0, 400);
+
+  const ChildResult silentText = runQzreport({"--plugin", kSeededModule});
+  ASSERT_EQ(silentText.exitStatus, 0) << silentText.standardError;
+  const std::string& text = silentText.standardOutput;
+  const std::size_t timeLine = text.find("\nReport time:      ");
+  ASSERT_NE(timeLine, std::string::npos) << text;
+  EXPECT_EQ(text.find('\n', timeLine + 1), text.find("\n\nSummary\n", timeLine))
+      << "the report time is the header's last line:\n"
+      << text.substr(0, 400);
+  EXPECT_EQ(text.find("System log store"), std::string::npos);
+  EXPECT_EQ(text.find("Store location"), std::string::npos);
+
+  const ChildResult silentJson = runQzreport({"--plugin", kSeededModule, "--format", "json"});
+  ASSERT_EQ(silentJson.exitStatus, 0) << silentJson.standardError;
+  const std::optional<JsonValue> report = qztest::parseJson(silentJson.standardOutput);
+  ASSERT_TRUE(report.has_value()) << silentJson.standardOutput;
+  const JsonValue* header = report->member(u"reportHeader");
+  ASSERT_NE(header, nullptr);
+  std::vector<std::u16string> headerKeys;
+  for (const qztest::JsonMember& member : header->members) headerKeys.push_back(member.name);
+  EXPECT_EQ(headerKeys, (std::vector<std::u16string>{u"program", u"version", u"hostName",
+                                                     u"kernelRelease", u"reportTime"}));
+
+  const ChildResult silentPage = runQzreport({"--plugin", kSeededModule, "--format", "html"});
+  ASSERT_EQ(silentPage.exitStatus, 0) << silentPage.standardError;
+  EXPECT_NE(silentPage.standardOutput.find("<dt>Report time</dt>"), std::string::npos);
+  EXPECT_EQ(silentPage.standardOutput.find("<dt>System log store</dt>"), std::string::npos);
+}
+
 TEST(QzreportTest, WithoutRedactionTheSeededValuesAreThere) {
   const ChildResult result = runQzreport({"--plugin", kSeededModule});
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
