@@ -10,8 +10,8 @@ namespace qz {
 void renderReportNdjson(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
   const List* items = reportItems(report);
   if (items == nullptr) return;
-  const PropertyValue hostName = header.hostName;
-  const PropertyValue reportTime = header.reportTime;
+  const PropertyValue hostName = header.hostName.value_or(Text());
+  const PropertyValue reportTime = header.reportTime.value_or(Text());
   for (std::size_t i = 0; i < items->size(); ++i) {
     const PropertyValue& element = (*items)[i];
     const Dictionary* item = element.dictionary();
