@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/vek/data_file.h"
+#include "platform/vek/journal_entry_order.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store_file.h"
 #include "platform/vek/journal_store_pages.h"
@@ -82,11 +83,12 @@ class PlaceTable {
   std::vector<WalkPlace> places_;
 };
 
-// The journal library's own order of entries across files is not a total order when files
-// share timestamps, and a walk by it can repeat entries or never end. This store walks each
-// file by itself and merges them: the next entry is the newest next entry of any file, ties
-// going to the file first in the store's list (newest last entry first, then by name). Each
-// file's entries come in the file's own order, so every entry is examined exactly once.
+// The journal's order of entries across files (journal_entry_order.h) is no total order: it
+// compares by sequence, boot or wall clock depending on the pair, and a walk by the library
+// can repeat entries or never end. This store walks each file by itself and merges them: the
+// next entry is the latest, by that order, of the files' next entries, ties going to the file
+// first in the store's list (newest last entry first, then by name). Each file's entries
+// come in the file's own order, so every entry is examined exactly once.
 class JournalStore : public Store {
  public:
   explicit JournalStore(std::vector<journal::FileSummary> files);
@@ -173,15 +175,27 @@ bool JournalStore::restore(const WalkPlace& place, const journal::Filter& filter
 journal::FileWalk* JournalStore::next() {
   using State = journal::FileWalk::State;
   for (;;) {
+    // The latest of the open files' next entries, by the journal's order; a tie goes to the
+    // file listed first, since only a strictly later entry replaces the best.
     journal::FileWalk* best = nullptr;
     for (const auto& file : files_) {
-      if (file->state() == State::kDone) continue;
-      // Ties go to the file listed first: only a strictly newer file replaces the best.
-      if (best == nullptr || file->newest() > best->newest()) best = file.get();
+      if (file->state() != State::kAtEntry) continue;
+      if (best == nullptr || journal::compareEntries(file->order(), best->order()) > 0) {
+        best = file.get();
+      }
     }
-    if (best == nullptr || best->state() == State::kAtEntry) return best;
-    if (const int r = best->startAtNewest(liveFilter_); r < 0) {
-      noteFailure(*best, "read", r);
+    // An unopened file is opened, newest listed first, when its last entry may come later.
+    journal::FileWalk* opening = nullptr;
+    for (const auto& file : files_) {
+      if (file->state() != State::kUnopened) continue;
+      if (best == nullptr || journal::mayHoldLater(file->order(), best->order())) {
+        opening = file.get();
+        break;
+      }
+    }
+    if (opening == nullptr) return best;
+    if (const int r = opening->startAtNewest(liveFilter_); r < 0) {
+      noteFailure(*opening, "read", r);
       return nullptr;
     }
   }

@@ -9,6 +9,23 @@
 
 namespace vek::journal {
 
+const EntryOrder& FileWalk::order() const {
+  if (state_ != State::kAtEntry) {
+    order_ = {summary_.seqnumId,      summary_.tailSeqnum,   "",
+              summary_.tailMonotonic, summary_.tailRealtime, 0};
+    orderKnown_ = false;
+    return order_;
+  }
+  if (!orderKnown_) {
+    // The cursor names all the entry's places in one call; where the library gives none
+    // the wall clock alone places the entry.
+    std::optional<EntryOrder> read = entryOrderOfCursor(cursor());
+    order_ = read ? *read : EntryOrder{"", 0, "", 0, realtime_, 0};
+    orderKnown_ = true;
+  }
+  return order_;
+}
+
 void FileWalk::close() {
   if (journal_ != nullptr) sd_journal_close(journal_);
   journal_ = nullptr;
@@ -80,6 +97,7 @@ int FileWalk::settle(int step) {
   std::uint64_t usec = 0;
   realtime_ = sd_journal_get_realtime_usec(journal_, &usec) >= 0 ? usec : 0;
   state_ = State::kAtEntry;
+  orderKnown_ = false;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/vek/journal_entry_order.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/journal_store_pages.h"
@@ -34,6 +35,9 @@ class FileWalk {
   std::uint64_t newest() const {
     return state_ == State::kAtEntry ? realtime_ : summary_.tailRealtime;
   }
+  // Where the next entry to examine stands in the journal's order (kAtEntry), read once
+  // per entry; for an unopened file, what its header tells of its last entry.
+  const EntryOrder& order() const;
   journal::FileIdentity identity() const { return {summary_.device, summary_.inode}; }
   // The library's handle, on the current entry while kAtEntry; NULL while not opened.
   sd_journal* journal() const { return journal_; }
@@ -72,6 +76,8 @@ class FileWalk {
   Filter applied_;
   State state_ = State::kUnopened;
   std::uint64_t realtime_ = 0;
+  mutable EntryOrder order_;
+  mutable bool orderKnown_ = false;
 };
 
 }  // namespace vek::journal

@@ -21,9 +21,12 @@ namespace {
 constexpr std::string_view kSignature = "LPKSHHRH";
 constexpr std::string_view kSuffix = ".journal";
 // Header fields, little-endian, at fixed offsets of the journal file format.
+constexpr std::size_t kSeqnumIdOffset = 72;
 constexpr std::size_t kHeaderSizeOffset = 88;
 constexpr std::size_t kEntryCountOffset = 152;
+constexpr std::size_t kTailSeqnumOffset = 160;
 constexpr std::size_t kTailRealtimeOffset = 192;
+constexpr std::size_t kTailMonotonicOffset = 200;
 constexpr std::size_t kHeaderBytes = 208;
 constexpr std::size_t kIdLength = 32;
 
@@ -31,6 +34,17 @@ std::uint64_t littleEndian64(const unsigned char* bytes) {
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
   return value;
+}
+
+// A 128-bit id of the header as the journal library writes it: 32 lowercase hex digits.
+std::string hexId(const unsigned char* bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (int i = 0; i < 16; ++i) {
+    id += kHex[bytes[i] >> 4];
+    id += kHex[bytes[i] & 0xF];
+  }
+  return id;
 }
 
 bool isHexId(std::string_view text) {
@@ -77,6 +91,9 @@ Verdict readSummary(int folder, const char* name, FileSummary& summary,
   }
   summary.entries = littleEndian64(header + kEntryCountOffset);
   summary.tailRealtime = littleEndian64(header + kTailRealtimeOffset);
+  summary.tailMonotonic = littleEndian64(header + kTailMonotonicOffset);
+  summary.tailSeqnum = littleEndian64(header + kTailSeqnumOffset);
+  summary.seqnumId = hexId(header + kSeqnumIdOffset);
   return Verdict::kJournal;
 }
 
@@ -122,6 +139,7 @@ void addFilesOf(const std::string& folder, std::vector<FileSummary>& files) {
         break;
       case Verdict::kUnreadable:
         summary.tailRealtime = UINT64_MAX;
+        summary.tailMonotonic = UINT64_MAX;
         files.push_back(std::move(summary));
         break;
       case Verdict::kNotOurs:

@@ -20,6 +20,11 @@ struct FileSummary {
   // from the newest end meets in this file. A header that cannot be read counts as newest
   // of all, so that the walk comes to the file first and says why it cannot read it.
   std::uint64_t tailRealtime = 0;
+  // The last entry's monotonic time and sequence number, and the id of the sequence the
+  // file counts in (32 hex digits), which rotated files of one writer share.
+  std::uint64_t tailMonotonic = 0;
+  std::uint64_t tailSeqnum = 0;
+  std::string seqnumId;
   // 0 when the header was read; else the errno of the failed open or read.
   int error = 0;
   // The file's identity, as the process's list of its mappings names it.

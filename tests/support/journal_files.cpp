@@ -40,6 +40,7 @@ void appendLittleEndian64(std::string& out, std::uint64_t value) {
 
 // Object types and fields of the journal file format.
 constexpr unsigned char kEntryObject = 3;
+constexpr std::size_t kSeqnumIdField = 72;        // the header's sequence-number id, 16 bytes
 constexpr std::size_t kEntryArrayField = 176;     // the header's first entry array
 constexpr std::size_t kNextEntryArrayField = 16;  // an entry array's next one
 
@@ -81,6 +82,56 @@ std::size_t entryArrayCount(const std::string& journal) {
   return entryArrayOffsets(readFile(journal)).size();
 }
 
+bool shareSequence(const std::string& journal, const std::string& from) {
+  const std::string source = readFile(from);
+  if (source.size() < kSeqnumIdField + 16 || readFile(journal).size() < kSeqnumIdField + 16) {
+    return false;
+  }
+  std::fstream file(journal, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(kSeqnumIdField));
+  file.write(source.data() + kSeqnumIdField, 16);
+  return static_cast<bool>(file);
+}
+
+std::string journalctlPath() {
+  for (const char* candidate : {"/usr/bin/journalctl", "/bin/journalctl"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::optional<std::vector<std::string>> journalctlMessages(const std::string& directory) {
+  const std::string tool = journalctlPath();
+  if (tool.empty()) return {};
+  const std::string output = directory + ".journalctl";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string where = "--directory=" + directory;
+  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(where.c_str()),
+                  const_cast<char*>("--no-pager"), const_cast<char*>("-o"),
+                  const_cast<char*>("cat"),        nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const std::string text = readFile(output);
+  unlink(output.c_str());
+  std::vector<std::string> messages;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    messages.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return messages;
+}
+
 std::string journalRemotePath() {
   for (const char* candidate : kJournalRemoteCandidates) {
     if (access(candidate, X_OK) == 0) return candidate;
@@ -93,15 +144,22 @@ std::string journalRemoteMissing() {
          "with it. Install the Debian package systemd-journal-remote (scripts/setup.sh does).";
 }
 
-std::string exportText(const std::vector<JournalEntry>& entries) {
+std::string exportText(const std::vector<JournalEntry>& entries,
+                       const std::vector<JournalClock>& clocks) {
   std::string text;
-  for (const JournalEntry& entry : entries) {
-    const std::uint64_t monotonic = entry.realtimeMicroseconds > kBootStartMicroseconds
-                                        ? entry.realtimeMicroseconds - kBootStartMicroseconds
-                                        : 1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const JournalEntry& entry = entries[i];
+    const JournalClock clock = i < clocks.size() ? clocks[i] : JournalClock{};
+    std::uint64_t monotonic = clock.monotonicMicroseconds;
+    if (monotonic == 0) {
+      monotonic = entry.realtimeMicroseconds > kBootStartMicroseconds
+                      ? entry.realtimeMicroseconds - kBootStartMicroseconds
+                      : 1;
+    }
     text += "__REALTIME_TIMESTAMP=" + std::to_string(entry.realtimeMicroseconds) + "\n";
     text += "__MONOTONIC_TIMESTAMP=" + std::to_string(monotonic) + "\n";
-    text += std::string("_BOOT_ID=") + kJournalBootId + "\n";
+    text +=
+        "_BOOT_ID=" + (clock.bootId.empty() ? std::string(kJournalBootId) : clock.bootId) + "\n";
     for (const auto& [name, value] : entry.fields) {
       if (needsBinaryForm(value)) {
         text += name + "\n";
@@ -140,11 +198,12 @@ std::string convertExportFile(const std::string& exportFile, const std::string& 
   return "";
 }
 
-std::string writeJournal(const std::string& journal, const std::vector<JournalEntry>& entries) {
+std::string writeJournal(const std::string& journal, const std::vector<JournalEntry>& entries,
+                         const std::vector<JournalClock>& clocks) {
   const std::string exportFile = journal + ".export";
   {
     std::ofstream out(exportFile, std::ios::binary | std::ios::trunc);
-    const std::string text = exportText(entries);
+    const std::string text = exportText(entries, clocks);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out) return "cannot write " + exportFile;
   }

@@ -370,6 +370,101 @@ TEST_F(JournalStoreTest, TiedTimesWithinAndAcrossFilesGiveEveryEntryOnceInEveryB
   }
 }
 
+// An entry of the order table: its MESSAGE, wall-clock and monotonic seconds, and boot.
+struct PlacedEntry {
+  const char* message;
+  std::uint64_t wall;
+  std::uint64_t monotonic;
+  const char* boot;
+};
+struct OrderCase {
+  const char* name;
+  struct File {
+    const char* name;
+    std::vector<PlacedEntry> entries;
+    const char* sequenceOf = nullptr;  // a file listed before whose sequence this one shares
+  };
+  std::vector<File> files;
+  std::vector<std::string> oldestFirst;  // as `journalctl --directory=D -o cat` shows them
+};
+
+TEST_F(JournalStoreTest, EntriesOfSeveralFilesComeInTheJournalsOwnOrder) {
+  ASSERT_FALSE(qztest::journalctlPath().empty()) << "journalctl (Debian package systemd)";
+  const char* boot = qztest::kJournalBootId;
+  const char* other = "7a6b5c4d3e2f10ffeeddccbbaa998877";
+  const OrderCase cases[] = {
+      {"one boot, the wall clock stepped back: the monotonic clock decides",
+       {{"a.journal", {{"a1", 100, 5, boot}}}, {"b.journal", {{"b1", 200, 1, boot}}}},
+       {"b1", "a1"}},
+      {"one boot, one wall-clock time: the monotonic clock decides, not the file's name",
+       {{"z.journal", {{"z1", 100, 2, boot}}}, {"a.journal", {{"a1", 100, 1, boot}}}},
+       {"a1", "z1"}},
+      {"one boot, interleaved files",
+       {{"a.journal", {{"a1", 10, 1, boot}, {"a2", 5, 3, boot}, {"a3", 30, 5, boot}}},
+        {"b.journal", {{"b1", 40, 2, boot}, {"b2", 1, 4, boot}, {"b3", 20, 6, boot}}}},
+       {"a1", "b1", "a2", "b2", "a3", "b3"}},
+      {"different boots: the wall clock decides",
+       {{"a.journal", {{"a1", 100, 50, boot}}}, {"b.journal", {{"b1", 200, 1, other}}}},
+       {"a1", "b1"}},
+      {"two boots in each file",
+       {{"a.journal", {{"a1", 10, 1, boot}, {"a2", 30, 1, other}}},
+        {"b.journal", {{"b1", 20, 2, boot}, {"b2", 40, 2, other}}}},
+       {"a1", "b1", "a2", "b2"}},
+      {"one sequence: its numbers decide, before either clock",
+       {{"a.journal", {{"a1", 300, 9, other}}},
+        {"b.journal", {{"b1", 100, 1, boot}, {"b2", 50, 2, boot}}, "a.journal"}},
+       {"b1", "a1", "b2"}},
+      {"one sequence, one boot: the sequence over the monotonic clock",
+       {{"a.journal", {{"a1", 300, 9, boot}, {"a2", 400, 10, boot}}},
+        {"b.journal",
+         {{"b1", 100, 1, boot}, {"b2", 50, 2, boot}, {"b3", 60, 3, boot}},
+         "a.journal"}},
+       {"b1", "a1", "b2", "a2", "b3"}},
+      {"a tie in every clock: the entries' contents decide",
+       {{"a.journal", {{"a1", 100, 1, boot}}},
+        {"b.journal", {{"b1", 100, 1, boot}}},
+        {"c.journal", {{"c1", 100, 1, other}}}},
+       {}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(directory_);
+    temp_.makeDirectory("journal");
+    std::size_t count = 0;
+    for (const OrderCase::File& file : c.files) {
+      std::vector<JournalEntry> entries;
+      std::vector<qztest::JournalClock> clocks;
+      for (const PlacedEntry& e : file.entries) {
+        entries.push_back({kStart + e.wall * kSecond, {{"MESSAGE", e.message}}});
+        clocks.push_back({e.monotonic * kSecond, e.boot});
+      }
+      count += entries.size();
+      ASSERT_EQ(qztest::writeJournal(directory_ + "/" + file.name, entries, clocks), "");
+      if (file.sequenceOf != nullptr) {
+        ASSERT_TRUE(qztest::shareSequence(directory_ + "/" + file.name,
+                                          directory_ + "/" + file.sequenceOf));
+      }
+    }
+    const std::optional<std::vector<std::string>> theirs = qztest::journalctlMessages(directory_);
+    ASSERT_TRUE(theirs.has_value()) << "journalctl did not run";
+    if (!c.oldestFirst.empty()) {
+      EXPECT_EQ(*theirs, c.oldestFirst) << "the table itself";
+    }
+    ASSERT_EQ(theirs->size(), count);
+    Handle store = open();
+    for (std::uint64_t batch : {1, 2, 500}) {
+      SCOPED_TRACE("batches of " + std::to_string(batch));
+      std::vector<std::string> ours;
+      for (const Message& message : messagesOf(store.get(), nullptr, batch)) {
+        for (const auto& [key, value] : message) {
+          if (key == "Message") ours.insert(ours.begin(), value);
+        }
+      }
+      EXPECT_EQ(ours, *theirs);
+    }
+  }
+}
+
 TEST_F(JournalStoreTest, ADamagedFileEndsTheWalkAtTheDamageAndSaysSoRatherThanLeaveAHole) {
   // The library passes over the part of a file it cannot reach without a word; the walk
   // must not then read on in older files as though nothing were missing.
