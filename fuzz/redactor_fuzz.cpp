@@ -1,6 +1,6 @@
 // The redactor on arbitrary text: it never crashes, it never makes a lone surrogate (every
 // one in its output was one in its input), and a value it promises to hide, put anywhere in
-// the text with a blank on each side, never survives.
+// the text with a blank on each side (or on a line of its own), never survives.
 //
 // Input, read from the front (missing bytes read as 0):
 //   byte   which seeded value to put in (modulo the number of them)
@@ -26,6 +26,10 @@ struct Seed {
   // For a secret, its end too, so that a value cut short is caught: texts no fuzz input
   // comes near unless the seed puts them there.
   const char16_t* forbiddenEnd = nullptr;
+  // Found by where it stands (a command's argument, a setting's value), so put in on a line
+  // of its own: a text before it on its line may rightly read it otherwise ("password= mysql
+  // -pX" is a password "mysql").
+  bool ownLine = false;
 };
 
 const Seed kSeeds[] = {
@@ -42,6 +46,27 @@ const Seed kSeeds[] = {
     {u"fuzzhost", u" fuzzhost "},
     {u"build.fuzz.example.net", u" build.fuzz.example.net "},
     {u"/var/log/journal/0123456789ABCDEF0123456789abcdef", u"0123456789ABCDEF0123456789abcdef"},
+    // Secrets known by their shape or their place: made up, of the right shape only.
+    {u"ghp_Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9", u"Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9Fz9"},
+    {u"glpat-Fq8Fq8Fq8Fq8Fq8Fq8Fq8Fq8", u"Fq8Fq8Fq8Fq8Fq8Fq8Fq8"},
+    {u"sk_live_Fs7Fs7Fs7Fs7Fs7Fs7Fs7", u"Fs7Fs7Fs7Fs7Fs7Fs7"},
+    {u"xoxb-1111-2222-Fx6Fx6Fx6Fx6", u"Fx6Fx6Fx6Fx6"},
+    {u"dckr_pat_Fd5Fd5Fd5Fd5Fd5Fd5Fd5Fd5", u"Fd5Fd5Fd5Fd5Fd5Fd5"},
+    {u"npm_Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4", u"Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4Fn4"},
+    {u"AKIAFUZZFUZZFUZZ7777", u"FUZZFUZZFUZZ7777"},
+    {u"eyJmdXp6ZnV6ejEyMzQ.eyJmdXp6In0.Fj3Fj3Fj3Fj3", u"eyJmdXp6ZnV6ejEyMzQ", u"Fj3Fj3Fj3Fj3"},
+    {u"-----BEGIN RSA PRIVATE KEY-----\nMIIFuzzKeyBodyFuzzKeyBody\n-----END RSA PRIVATE KEY-----",
+     u"MIIFuzzKeyBodyFuzzKeyBody"},
+    {u"https://hooks.example.org/services/TFUZZ/BFUZZ/FuzzHookFuzzHook", u"FuzzHookFuzzHook",
+     nullptr, true},
+    {u"/cb?sig=Fsig2Fsig2Fsig2", u"Fsig2Fsig2Fsig2", nullptr, true},
+    {u"mysql -u root -pFmy1Fmy1Fmy1", u"Fmy1Fmy1Fmy1", nullptr, true},
+    {u"app --password Fpw2Fpw2Fpw2", u"Fpw2Fpw2Fpw2", nullptr, true},
+    {u"htpasswd -b /etc/x user Fht3Fht3Fht3", u"Fht3Fht3Fht3", nullptr, true},
+    {u"$6$Fsalt$FcryptFcryptFcryptFcrypt", u"FcryptFcryptFcryptFcrypt"},
+    {u"MYSQL_PWD=Fmp4Fmp4Fmp4", u"Fmp4Fmp4Fmp4", nullptr, true},
+    {u"<password>Fxml5Fxml5</password>", u"Fxml5Fxml5", nullptr, true},
+    {u"SMTP_PASSWORD=Fsm6;Fsm6tail", u"Fsm6tail", nullptr, true},
 };
 
 platform::MachineIdentity fuzzMachine() {
@@ -87,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   checkRedacted(text);
 
-  text.insert(where % (text.size() + 1), std::u16string(u" ") + seed.text + u" ");
+  const std::u16string around = seed.ownLine ? u"\n" : u" ";
+  text.insert(where % (text.size() + 1), around + seed.text + around);
   const std::size_t before = loneSurrogates(text);
   redact::Redactor redactor(fuzzMachine());
   redactor.redact(text);

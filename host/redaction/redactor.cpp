@@ -7,9 +7,13 @@
 // once.
 #include "host/redaction/redactor.h"
 
+#include <algorithm>
+
 #include "host/redaction/address_scan.h"
 #include "host/redaction/ascii_class.h"
+#include "host/redaction/command_secrets.h"
 #include "host/redaction/secret_keys.h"
+#include "host/redaction/token_shapes.h"
 
 namespace redact {
 namespace {
@@ -17,6 +21,19 @@ namespace {
 bool isSeparator(char16_t c) { return c == u'.' || c == u'-' || c == u'_'; }
 bool isLocalPartUnit(char16_t c) { return isWordUnit(c) || c == u'+' || c == u'%'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Where a command's name may stand: at the start of a text or line, after a blank, a path's
+// '/', a quote, a '=' (sudo's COMMAND=) or a shell's separators.
+bool mayPrecedeCommand(char16_t c) {
+  return c == 0 || isSpace(c) || c == u'/' || c == u'=' || c == u'\'' || c == u'"' || c == u'(' ||
+         c == u'|' || c == u';' || c == u'&' || c == u'`';
+}
+
+// The path segments after which a URL's path is a webhook's secret.
+bool isHookSegment(std::u16string_view word) {
+  return equalsIgnoringCase(word, "services") || equalsIgnoringCase(word, "hooks") ||
+         equalsIgnoringCase(word, "webhooks") || equalsIgnoringCase(word, "webhook");
+}
 
 // Characters that end a URL's authority (its "user:password@host:port" part).
 bool endsAuthority(char16_t c) {
@@ -120,6 +137,12 @@ class Redactor::Scan {
   std::size_t urlCredentials(std::size_t afterScheme);
   bool setting(std::size_t i, std::size_t end, std::size_t& next);
   bool bearer(std::size_t i, std::size_t end, std::size_t& next);
+  bool shapedSecret(std::size_t i, std::size_t& next);
+  bool optionValue(std::size_t i, std::size_t end, std::size_t& next);
+  bool xmlValue(std::size_t i, std::size_t end, std::size_t& next);
+  bool hookPath(std::size_t i, std::size_t end, std::size_t& next);
+  void command(std::size_t i, std::size_t end);
+  std::size_t takePending(std::size_t i);
   bool domainName(std::size_t i, std::size_t end, bool dotted);
   void names(std::size_t i, std::size_t end);
   void knownName(std::size_t begin, std::size_t end, const KnownName& name);
@@ -127,15 +150,33 @@ class Redactor::Scan {
   std::u16string_view in_;
   const KnownNames& names_;
   std::vector<Finding>& found_;
-  std::size_t noEmailBefore_ = 0;  // no e-mail address starts before here
+  std::size_t noEmailBefore_ = 0;   // no e-mail address starts before here
+  std::size_t noKeyEndBefore_ = 0;  // no private key block's END line starts before here
+  std::size_t urlEnd_ = 0;          // the end of the last URL met, for its path's secrets
+  std::size_t commandRead_ = 0;     // a command's arguments were read to here
+  // Secrets found ahead of the scan (a command's password arguments), taken when the scan
+  // reaches them, so that what is found stays in the text's order.
+  std::vector<Span> pending_;
+  std::size_t nextPending_ = std::u16string_view::npos;
 };
 
 void Redactor::Scan::run() {
   const std::size_t n = in_.size();
   std::size_t i = 0;
   while (i < n) {
+    if (i >= nextPending_) {
+      i = takePending(i);
+      continue;
+    }
     const char16_t c = in_[i];
     if (!isAlnum(c) && c != u':') {
+      if (c == u'$' && (i == 0 || (!isAlnum(in_[i - 1]) && in_[i - 1] != u'$'))) {
+        if (const std::size_t length = cryptHashAt(in_.substr(i))) {
+          found(Category::kSecret, i, i + length);
+          i += length;
+          continue;
+        }
+      }
       ++i;
       continue;
     }
@@ -150,6 +191,10 @@ void Redactor::Scan::run() {
       continue;
     }
     const Word w = wordAt(i);
+    if (nextPending_ < w.end) {  // a secret joined to its option: "-pSECRET"
+      i = nextPending_;
+      continue;
+    }
     if (w.mayStartAddress) {
       if (const std::size_t end = address(i, previous)) {
         i = end;
@@ -158,6 +203,18 @@ void Redactor::Scan::run() {
     }
     i = word(i, w);
   }
+}
+
+// Takes the secret found ahead that the scan has reached, as far as no finding before it
+// already took it.
+std::size_t Redactor::Scan::takePending(std::size_t i) {
+  const Span span = pending_.back();
+  pending_.pop_back();
+  nextPending_ = pending_.empty() ? std::u16string_view::npos : pending_.back().begin;
+  const std::size_t begin = std::max(i, span.begin);
+  if (begin >= span.end) return i;
+  found(Category::kSecret, begin, span.end);
+  return span.end;
 }
 
 std::size_t Redactor::Scan::addressLength(std::size_t i, char16_t previous) const {
@@ -233,10 +290,29 @@ std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
   const std::size_t j = w.end;
   const char16_t next = at(j);
   std::size_t after = j;
+  if (mayStartToken(in_[i], at(i + 1)) && shapedSecret(i, after)) return after;
+  if (j - i == 5 && in_[i] == u'B' && i >= 5 && in_[i - 1] == u'-') {
+    if (const std::size_t blockEnd = privateKeyBlockEnd(in_, i - 5, noKeyEndBefore_)) {
+      found(Category::kSecret, i - 5, blockEnd);  // the whole block, its BEGIN and END lines too
+      return blockEnd;
+    }
+  }
   if ((next == u'@' || next == u'+' || next == u'%') && email(i, j, after)) return after;
   if (next == u':' && at(j + 1) == u'/' && at(j + 2) == u'/') return urlCredentials(j + 3);
   if (separatorFollows(j) && setting(i, j, after)) return after;
   if (j - i == 6 && isBlank(next) && bearer(i, j, after)) return after;
+  if (isBlank(next) && i >= 2 && in_[i - 1] == u'-' && in_[i - 2] == u'-' &&
+      optionValue(i, j, after)) {
+    return after;
+  }
+  if (next == u'>' && i > 0 && in_[i - 1] == u'<' && xmlValue(i, j, after)) return after;
+  if (next == u'/' && i > 0 && in_[i - 1] == u'/' && i < urlEnd_ && hookPath(i, j, after)) {
+    return after;
+  }
+  if (isBlank(next) && i >= commandRead_ && mayPrecedeCommand(i > 0 ? in_[i - 1] : 0) &&
+      isPasswordCommand(span(i, j))) {
+    command(i, j);
+  }
   std::size_t end = j;  // a sentence's full stop or a trailing dash is not part of a name
   while (end > i && (in_[end - 1] == u'.' || in_[end - 1] == u'-')) --end;
   if (end > i && names_.mayEndDomain(in_[end - 1]) && domainName(i, end, w.dots)) return j;
@@ -270,6 +346,14 @@ std::size_t Redactor::Scan::urlCredentials(std::size_t afterScheme) {
     if (in_[k] == u'@') lastAt = k;
     ++k;
   }
+  // The whole URL, so that a webhook's path is known to be one.
+  std::size_t urlEnd = k;
+  while (urlEnd < in_.size() && !isSpace(in_[urlEnd]) && in_[urlEnd] != u'"' &&
+         in_[urlEnd] != u'\'' && in_[urlEnd] != u'<' && in_[urlEnd] != u'>' &&
+         in_[urlEnd] >= 0x20) {
+    ++urlEnd;
+  }
+  urlEnd_ = urlEnd;
   if (lastAt == std::u16string_view::npos) return afterScheme;
   const std::u16string_view userInfo = span(afterScheme, lastAt);
   const std::size_t colon = userInfo.find(u':');
@@ -291,7 +375,12 @@ bool Redactor::Scan::setting(std::size_t i, std::size_t end, std::size_t& next) 
       (separator == u':' && at(q + 1) != u':' && !(at(q + 1) == u'/' && at(q + 2) == u'/') &&
        !(i > 0 && in_[i - 1] == u'(' && q == end));
   if (!isSetting) return false;
-  const SecretKey kind = isSecretKey(span(i, end));
+  // In a URL's query a value ends at the next parameter, and a few more keys name secrets.
+  const bool query = i > 0 && (in_[i - 1] == u'?' || in_[i - 1] == u'&') && q == end;
+  SecretKey kind = isSecretKey(span(i, end));
+  if (kind == SecretKey::kNone && query && separator == u'=' && isQuerySecretKey(span(i, end))) {
+    kind = SecretKey::kWord;
+  }
   if (kind == SecretKey::kNone) return false;
   std::size_t v = q + 1;
   while (isBlank(at(v))) ++v;
@@ -309,12 +398,81 @@ bool Redactor::Scan::setting(std::size_t i, std::size_t end, std::size_t& next) 
     valueEnd = v + lineValueLength(in_.substr(v));
     while (valueEnd > v && isBlank(in_[valueEnd - 1])) --valueEnd;
   } else {
+    valueEnd = v + wordValueLength(in_.substr(v), query);
+  }
+  if (valueEnd == v) return false;
+  found(Category::kSecret, v, valueEnd);
+  next = valueEnd;
+  return true;
+}
+
+// Tokens known by their shape ("ghp_...", "AKIA...", "eyJ....", a private key block).
+bool Redactor::Scan::shapedSecret(std::size_t i, std::size_t& next) {
+  const TokenMatch token = tokenAt(in_.substr(i));
+  if (token.end == 0) return false;
+  found(Category::kSecret, i + token.keep, i + token.end);
+  next = i + token.end;
+  return true;
+}
+
+// "--password SECRET", "--db-token SECRET": an option whose name names a secret, its value
+// the next argument.
+bool Redactor::Scan::optionValue(std::size_t i, std::size_t end, std::size_t& next) {
+  if (isSecretKey(span(i, end)) == SecretKey::kNone) return false;
+  std::size_t v = end;
+  while (isBlank(at(v))) ++v;
+  std::size_t valueEnd;
+  if (at(v) == u'"' || at(v) == u'\'') {
+    ++v;
+    valueEnd = v + quotedValueLength(in_.substr(v), in_[v - 1]);
+  } else {
+    if (at(v) == u'-') return false;  // the next option: this one takes no value
     valueEnd = v + wordValueLength(in_.substr(v));
   }
   if (valueEnd == v) return false;
   found(Category::kSecret, v, valueEnd);
   next = valueEnd;
   return true;
+}
+
+// "<password>SECRET</password>": the element's text, to the next '<' on its line.
+bool Redactor::Scan::xmlValue(std::size_t i, std::size_t end, std::size_t& next) {
+  if (isSecretKey(span(i, end)) == SecretKey::kNone) return false;
+  const std::size_t v = end + 1;
+  std::size_t valueEnd = v;
+  while (valueEnd < in_.size() && in_[valueEnd] != u'<' && in_[valueEnd] != u'\n' &&
+         in_[valueEnd] != u'\r') {
+    ++valueEnd;
+  }
+  if (valueEnd == v) return false;
+  found(Category::kSecret, v, valueEnd);
+  next = valueEnd;
+  return true;
+}
+
+// A webhook's URL ("https://hooks.example.net/services/T0/B0/XXXX"): its path after the
+// hook segment is its secret, to the query.
+bool Redactor::Scan::hookPath(std::size_t i, std::size_t end, std::size_t& next) {
+  if (!isHookSegment(span(i, end))) return false;
+  const std::size_t v = end + 1;
+  std::size_t valueEnd = v;
+  while (valueEnd < urlEnd_ && in_[valueEnd] != u'?' && in_[valueEnd] != u'#') ++valueEnd;
+  if (valueEnd - v < 16) return false;
+  found(Category::kSecret, v, valueEnd);
+  next = valueEnd;
+  return true;
+}
+
+// A tool that takes a password as an argument: its arguments are read now, and the secrets
+// among them taken when the scan reaches them.
+void Redactor::Scan::command(std::size_t i, std::size_t end) {
+  std::vector<Span> secrets;
+  const std::size_t read = commandSecrets(span(i, end), in_.substr(end), secrets);
+  commandRead_ = end + read;
+  for (auto it = secrets.rbegin(); it != secrets.rend(); ++it) {
+    pending_.push_back({end + it->begin, end + it->end});
+  }
+  if (!pending_.empty()) nextPending_ = pending_.back().begin;
 }
 
 // "Bearer <token>" wherever it stands, not only after an authorization key.

@@ -36,7 +36,20 @@ constexpr std::array<KeyRule, 17> kSuffixes = {{
 }};
 
 // Short keys that end many ordinary words, so only the whole key counts.
-constexpr std::array<std::string_view, 3> kWholeKeys = {"pass", "pw", "auth"};
+constexpr std::array<std::string_view, 9> kWholeKeys = {
+    "pass", "pw", "auth", "psk", "bindpw", "rootpw", "community", "jwt", "secretkeybase"};
+
+// Endings that count only after a separator ("MYSQL_PWD", "STRIPE_KEY", "wpa-psk"), as alone
+// they are common words or a working directory ("PWD", "monkey").
+constexpr std::array<std::string_view, 5> kSeparatedSuffixes = {"pwd", "key", "jwt", "psk",
+                                                                "community"};
+
+// Keys that end so but name no secret.
+constexpr std::array<std::string_view, 1> kNotSecret = {"publickey"};
+
+// A URL query's parameters that carry a secret there and an ordinary value elsewhere: a
+// shared access signature, an authorization code, a password-reset key.
+constexpr std::array<std::string_view, 4> kQueryKeys = {"sig", "code", "key", "otp"};
 
 constexpr std::array<std::string_view, 6> kSchemes = {"bearer", "basic",     "digest",
                                                       "token",  "negotiate", "hoba"};
@@ -56,22 +69,22 @@ std::string_view folded(std::u16string_view key, char (&out)[kMaxFolded]) {
   return std::string_view(out + kMaxFolded - n, n);
 }
 
-bool endsValue(char16_t c) {
-  switch (c) {
-    case u'"':
-    case u'\'':
-    case u'&':
-    case u',':
-    case u';':
-    case u')':
-    case u']':
-    case u'}':
-    case u'>':
-    case u'<':
-      return true;
-    default:
-      return isSpace(c) || c < 0x20;
-  }
+bool endsValue(char16_t c, bool query) {
+  if (c == u'"' || c == u'\'' || isSpace(c) || c < 0x20) return true;
+  return query && (c == u'&' || c == u'#');
+}
+
+bool isSeparatorUnit(char16_t c) { return c == u'_' || c == u'-' || c == u'.'; }
+
+// Whether the key ends with `suffix` after a separator, in any case.
+bool endsSeparated(std::u16string_view key, std::string_view suffix) {
+  if (key.size() <= suffix.size()) return false;
+  const std::size_t at = key.size() - suffix.size();
+  return isSeparatorUnit(key[at - 1]) && equalsIgnoringCase(key.substr(at), suffix);
+}
+
+char16_t opening(char16_t close) {
+  return close == u')' ? u'(' : close == u']' ? u'[' : close == u'}' ? u'{' : u'<';
 }
 
 }  // namespace
@@ -93,6 +106,7 @@ SecretKey isSecretKey(std::u16string_view key) {
     case u's':
     case u'w':
     case u'h':
+    case u'k':
       break;
     default:
       return SecretKey::kNone;
@@ -102,10 +116,23 @@ SecretKey isSecretKey(std::u16string_view key) {
   for (std::string_view whole : kWholeKeys) {
     if (f == whole) return SecretKey::kWord;
   }
+  for (std::string_view no : kNotSecret) {
+    if (f.ends_with(no)) return SecretKey::kNone;
+  }
   for (const KeyRule& rule : kSuffixes) {
     if (f.ends_with(rule.folded)) return rule.kind;
   }
+  for (std::string_view suffix : kSeparatedSuffixes) {
+    if (endsSeparated(key.substr(0, last), suffix)) return SecretKey::kWord;
+  }
   return SecretKey::kNone;
+}
+
+bool isQuerySecretKey(std::u16string_view key) {
+  for (std::string_view k : kQueryKeys) {
+    if (equalsIgnoringCase(key, k)) return true;
+  }
+  return false;
 }
 
 bool isAuthorizationScheme(std::u16string_view word) {
@@ -115,9 +142,22 @@ bool isAuthorizationScheme(std::u16string_view word) {
   return false;
 }
 
-std::size_t wordValueLength(std::u16string_view s) {
+std::size_t wordValueLength(std::u16string_view s, bool query) {
   std::size_t n = 0;
-  while (n < s.size() && !endsValue(s[n])) ++n;
+  while (n < s.size() && !endsValue(s[n], query)) ++n;
+  // Punctuation that ends a list or a sentence around the value, not the value itself: a
+  // last ',' or ';', and a closing bracket the value did not open.
+  while (n > 0) {
+    const char16_t c = s[n - 1];
+    if (c == u',' || c == u';') {
+      --n;
+    } else if ((c == u')' || c == u']' || c == u'}' || c == u'>') &&
+               s.substr(0, n - 1).find(opening(c)) == std::u16string_view::npos) {
+      --n;
+    } else {
+      break;
+    }
+  }
   return n;
 }
 

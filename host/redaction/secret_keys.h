@@ -22,9 +22,13 @@ SecretKey isSecretKey(std::u16string_view key);
 // The words that open an authorization header's value and name its scheme; they stay.
 bool isAuthorizationScheme(std::u16string_view word);
 
-// Where an unquoted value that starts at `s`'s front ends: at a blank, a quote or one of the
-// characters that end a value in a list of settings (& , ; and closing brackets).
-std::size_t wordValueLength(std::u16string_view s);
+// Whether a URL query's parameter carries a secret there ("?sig=", "&code=", "&key=").
+bool isQuerySecretKey(std::u16string_view key);
+
+// Where an unquoted value that starts at `s`'s front ends: at white space or a quote (in a URL
+// query, `query`, also at '&' or '#'), without a last ',' or ';' or a closing bracket that
+// the value did not open, so "abc;def" is taken whole.
+std::size_t wordValueLength(std::u16string_view s, bool query = false);
 
 // Where a value quoted by `quote` ends (before the closing quote; a backslash escapes the
 // character after it), or at the end of the line when it is not closed.
