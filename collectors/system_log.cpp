@@ -99,21 +99,25 @@ class LinesNewestFirst {
   bool truncated_ = false;
 };
 
-// The date texts of one batch, from the batch's own formatter. Neighbouring messages often
-// share a second, so the text of the last date is kept and used again.
+// The date texts of one batch, from the batch's own formatter, made at the batch's first
+// date: a batch without dates costs no formatter, and a run without dates never loads the
+// date library. Neighbouring messages often share a second, so the text of the last date is
+// kept and used again.
 class BatchDates {
  public:
   const Text& textOf(std::optional<qz::Date> date) {
     if (!last_ || *last_ != date) {
-      lastText_ = formatter_.format(date);
+      if (date && !formatter_) {
+        formatter_.emplace(platform::DateFormatStyle::kMedium, platform::DateFormatStyle::kMedium);
+      }
+      lastText_ = date ? formatter_->format(date) : Text();
       last_ = date;
     }
     return lastText_;
   }
 
  private:
-  platform::DateFormatter formatter_{platform::DateFormatStyle::kMedium,
-                                     platform::DateFormatStyle::kMedium};
+  std::optional<platform::DateFormatter> formatter_;
   std::optional<std::optional<qz::Date>> last_;
   Text lastText_;
 };

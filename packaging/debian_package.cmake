@@ -37,6 +37,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The module loads ICU when it first formats a date, so no binary names ICU's libraries and
+# dpkg-shlibdeps cannot see them: the package of the version the build was made with.
+string(REGEX MATCH "^[0-9]+" QZ_ICU_MAJOR "${ICU_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu${QZ_ICU_MAJOR}")
 # dpkg-shlibdeps finds the private support library in the package itself, through the
 # programs' run path, so it adds no dependency for it.
 include(CPack)

@@ -1,13 +1,14 @@
 // TZ as the C library reads it, and whether ICU's time zone database names the same zone.
 #include "base/text/c_library_zone.h"
 
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string_view>
+
+#include "base/text/icu_library.h"
+#include "base/text/utf8.h"
 
 namespace platform {
 
@@ -21,14 +22,19 @@ bool cLibraryZoneIsBeyondIcu() {
   if (id.starts_with(':')) id.remove_prefix(1);
   if (id.empty()) return true;  // the C library takes an empty TZ as UTC
   // Only a zone of the database counts: ICU also reads custom ids such as "GMT+5", with the
-  // sign the other way round from the POSIX rule of the same text.
-  icu::UnicodeString canonical;
+  // sign the other way round from the POSIX rule of the same text. Bytes that are no UTF-8
+  // name no zone of the database.
+  const IcuFunctions* icu = icuFunctions();
+  const std::optional<Text> zone = decodeUtf8Strict(id);
+  if (icu == nullptr || !zone) return true;
+  UChar canonical[128];
   UBool isSystemId = false;
   UErrorCode status = U_ZERO_ERROR;
-  icu::TimeZone::getCanonicalID(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), id.size())), canonical, isSystemId,
-      status);
-  return U_FAILURE(status) || !isSystemId;
+  icu->canonicalZoneId(reinterpret_cast<const UChar*>(zone->data()),
+                       static_cast<std::int32_t>(zone->size()), canonical, 128, &isSystemId,
+                       &status);
+  // A canonical id longer than the room is still a zone of the database.
+  return (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) || !isSystemId;
 }
 
 std::optional<std::int32_t> cLibraryOffsetAt(double secondsSince1970) {
