@@ -14,7 +14,7 @@ set(QZ_LAYERS
   "collectors:logitem base/system platform/vek platform/mobrey"
   "reporter:collectors"
   "host/output:base/system"
-  "host/render:host/output platform/qzsupport base/options"
+  "host/render:host/output logitem base/options"
   "host/redaction:platform/qzsupport base/system"
   "host/program:host/render host/redaction base/options"
   "tools:platform/vek base/options"

@@ -15,6 +15,7 @@
 #include "base/text/date_description.h"
 #include "base/text/leading_integer.h"
 #include "base/text/roman_code_page.h"
+#include "logitem/truncation_marker.h"
 #include "platform/mobrey/mobrey_support.h"
 #include "platform/vek/vek_handle.h"
 
@@ -33,7 +34,6 @@ constexpr std::int32_t kMatchDirection = -1;
 
 // Rendering stops once the text is longer than this many code units.
 constexpr std::size_t kMaxLength = 65536;
-constexpr std::u16string_view kTruncationMarker = u"...\n";
 
 // Keys that never reach a message's block, compared byte for byte.
 constexpr std::array<std::string_view, 7> kSkippedKeys = {"Host", "Level",    "TimeNanoSec", "UID",
@@ -162,8 +162,12 @@ Text stringForDiagnosticMessagesResponse(vek_object* response,
     }
   }
   Text text;
-  text.reserve(length + (cut ? kTruncationMarker.size() : 0));
-  if (cut) text += kTruncationMarker;
+  // The marker stands as a line of its own.
+  text.reserve(length + (cut ? kTruncationMarker.size() + 1 : 0));
+  if (cut) {
+    text += kTruncationMarker;
+    text += u'\n';
+  }
   for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) text += *block;
   return text;
 }

@@ -15,6 +15,7 @@
 #include "base/text/date_formatter.h"
 #include "base/text/roman_code_page.h"
 #include "base/text/utf8.h"
+#include "logitem/truncation_marker.h"
 #include "platform/vek/journal_store.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/vek_handle.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::uint64_t kBatchSize = 500;
 constexpr std::size_t kLineCapacity = 1000;
-constexpr std::u16string_view kTruncationMarker = u"...";
 constexpr std::string_view kOpenFailedLine = "vek_open_path(NULL, 0) failed";
 constexpr std::u16string_view kStorePath = u"/var/log/vek";
 

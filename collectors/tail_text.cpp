@@ -8,6 +8,7 @@
 #include "base/text/line_boundaries.h"
 #include "base/text/roman_code_page.h"
 #include "base/text/utf8.h"
+#include "logitem/truncation_marker.h"
 
 namespace logs {
 
@@ -41,8 +42,7 @@ std::size_t walkLines(std::string_view bytes, char16_t* out) {
 // first terminator of any kind. Neither decoding makes more code units than bytes, and a
 // terminator makes at most one.
 Text decodeTail(std::string_view bytes, bool alwaysByLines, bool marker) {
-  constexpr std::u16string_view kMarker = u"...";
-  const std::size_t front = marker ? kMarker.size() : 0;
+  const std::size_t front = marker ? kTruncationMarker.size() : 0;
   // Where the kept part begins: the source of the text's first LF when marked, else 0.
   const auto keptFrom = [&](std::size_t lineFeed) {
     return lineFeed < bytes.size() ? lineFeed : 0;
@@ -55,7 +55,7 @@ Text decodeTail(std::string_view bytes, bool alwaysByLines, bool marker) {
     if (platform::wellFormedUtf8Length(bytes.substr(0, from)) == from) {
       const platform::Utf8Prefix valid = platform::decodeUtf8Prefix(kept, text.data() + front);
       if (valid.bytes == kept.size()) {
-        kMarker.copy(text.data(), front);
+        kTruncationMarker.copy(text.data(), front);
         text.resize(front + valid.units);
         return text;
       }
@@ -67,7 +67,7 @@ Text decodeTail(std::string_view bytes, bool alwaysByLines, bool marker) {
                    reinterpret_cast<const unsigned char*>(bytes.data()), 0, bytes.size()))
              : 0;
   text.resize(front + bytes.size() - from);
-  kMarker.copy(text.data(), front);
+  kTruncationMarker.copy(text.data(), front);
   text.resize(front + walkLines(bytes.substr(from), text.data() + front));
   return text;
 }
@@ -81,9 +81,8 @@ Text decodeTailByLines(std::string_view bytes) { return decodeTail(bytes, true, 
 Text tailText(std::string_view bytes, bool cutStart) { return decodeTail(bytes, false, cutStart); }
 
 Text markCutStart(Text text) {
-  constexpr std::u16string_view kMarker = u"...";
   const std::size_t firstLineFeed = text.find(u'\n');
-  text.replace(0, firstLineFeed == Text::npos ? 0 : firstLineFeed, kMarker);
+  text.replace(0, firstLineFeed == Text::npos ? 0 : firstLineFeed, kTruncationMarker);
   return text;
 }
 

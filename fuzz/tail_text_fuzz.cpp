@@ -13,6 +13,7 @@
 #include "base/text/utf8.h"
 #include "collectors/tail_text.h"
 #include "fuzz/fuzz_check.h"
+#include "logitem/truncation_marker.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ void checkLineWalk(std::string_view bytes, const Text& walk) {
 void checkMarker(const Text& text) {
   const Text marked = logs::markCutStart(text);
   const std::size_t lineFeed = text.find(u'\n');
-  QZ_FUZZ_CHECK(marked.starts_with(u"..."), "a cut text starts with the marker");
+  QZ_FUZZ_CHECK(marked.starts_with(logs::kTruncationMarker), "a cut text starts with the marker");
   QZ_FUZZ_CHECK(marked.substr(3) == (lineFeed == Text::npos ? text : text.substr(lineFeed)),
                 "the marker replaces everything before the first LF");
 }

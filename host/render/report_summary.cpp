@@ -14,16 +14,57 @@ SummaryRow rowOf(const Dictionary& item) {
   if (const PropertyValue* date = item.find(u"lastModified"); date != nullptr && date->date()) {
     row.lastModified = *date->date();
   }
-  if (const Text* contents = itemTextAt(item, u"contents")) {
-    row.cut = beginsWithTruncationMarker(*contents);
-  }
+  row.cut = itemWasCut(item);
   return row;
+}
+
+// The bytes of the text in UTF-8, a lone surrogate as the three of its replacement.
+std::uint64_t utf8Length(std::u16string_view text) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+std::ptrdiff_t keyIndex(const Dictionary& item, std::u16string_view key) {
+  const std::vector<Text>& keys = item.keys();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
 }
 
 }  // namespace
 
-bool beginsWithTruncationMarker(std::u16string_view contents) {
-  return contents.starts_with(kTruncationMarker);
+bool itemWasCut(const Dictionary& item) {
+  const Text* contents = itemTextAt(item, u"contents");
+  if (contents == nullptr || !contents->starts_with(kTruncationMarker)) return false;
+  // A command item has no path: its limit keeps the output's end without a marker.
+  if (item.find(u"path") == nullptr) return false;
+  // The file tail collector gives the file's date before the text, the store collectors
+  // after it (or none).
+  const std::ptrdiff_t date = keyIndex(item, u"lastModified");
+  if (date >= 0 && date < keyIndex(item, u"contents")) {
+    // A whole file's text, read as UTF-8, is as long as the file; a tail is shorter.
+    const PropertyValue* size = item.find(u"byteSize");
+    const std::optional<std::uint64_t> fileBytes =
+        size != nullptr && size->number() ? size->number()->unsignedValue() : std::nullopt;
+    return fileBytes && *fileBytes > utf8Length(*contents);
+  }
+  const std::u16string_view rest = std::u16string_view(*contents).substr(kTruncationMarker.size());
+  return rest.empty() || rest.front() == u'\n';
 }
 
 const List* reportItems(const Dictionary& report) {

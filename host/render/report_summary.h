@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "logitem/truncation_marker.h"
 #include "platform/qzsupport/property_value.h"
 
 namespace qz {
@@ -15,15 +16,19 @@ struct SummaryRow {
   Text source;  // empty when the item has none
   Text size;    // the item's size text ("5.1 KB"); empty when it has none
   std::optional<Date> lastModified;
-  bool cut = false;  // the contents begin with the truncation marker
+  bool cut = false;  // the collector left the older part of the contents out (itemWasCut)
 
   friend bool operator==(const SummaryRow&, const SummaryRow&) = default;
 };
 
-// The truncation marker every collector puts in front of a text it cut.
-inline constexpr std::u16string_view kTruncationMarker = u"...";
+using logs::kTruncationMarker;
 
-bool beginsWithTruncationMarker(std::u16string_view contents);
+// Whether the item's collector cut its text, as the item's own keys establish it, never from
+// a text that merely begins with dots ("...resumed"): a store item's marker is a line of its
+// own; a file item (its size is the file's, and its date comes before its contents) was cut
+// when the text begins with the marker and the file holds more bytes than the text would in
+// UTF-8; a command's output is cut without a marker, and any other item says nothing.
+bool itemWasCut(const Dictionary& item);
 
 // One row per element of the report's "_items" (none without an item list). An element that
 // is not a record is titled so and has nothing else.

@@ -80,10 +80,8 @@ TEST(ReportHtmlRendererTest, ContentsBecomeNumberedLinesInBlocks) {
        "<p data-n=\"1\">one</p>\n<p data-n=\"2\"></p>\n<p data-n=\"3\">three</p>\n"},
       {"a final line feed ends the last line", u"one\n", "<p data-n=\"1\">one</p>\n"},
       {"one empty line", u"\n", "<p data-n=\"1\"></p>\n"},
-      {"the marker of a cut text stands apart", u"...tail\nnext",
-       "<p data-n=\"1\"><span class=\"cut\" title=\"older lines were left "
-       "out\">...</span>tail</p>\n"
-       "<p data-n=\"2\">next</p>\n"},
+      {"dots at the start of a text that was not cut are its text", u"...tail\nnext",
+       "<p data-n=\"1\">...tail</p>\n<p data-n=\"2\">next</p>\n"},
       {"markup in a line", u"<b>&", "<p data-n=\"1\">&lt;b&gt;&amp;</p>\n"},
       {"the CR of a CR LF ends the line, a lone CR shows", u"one\r\ntwo\rthree\r",
        "<p data-n=\"1\">one</p>\n<p data-n=\"2\">two<span class=\"ctl\">\\x0d</span>three"
@@ -95,6 +93,18 @@ TEST(ReportHtmlRendererTest, ContentsBecomeNumberedLinesInBlocks) {
     const std::string page = pageOf(reportWith({itemWith(u"mail_log_description", c.contents)}));
     EXPECT_EQ(between(page, "<div class=\"log\"><div class=\"chunk\">\n", "</div></div>"), c.log);
   }
+  // A file's tail, marked by its collector: the marker stands apart, and the title says cut.
+  Dictionary tail = itemWith(u"mail_log_description", u"...\ntail");
+  tail.set(u"path", u"/var/log/mail.log");
+  tail.set(u"byteSize", Number(std::uint64_t{5120}));
+  tail.set(u"lastModified", Date{1797954397});
+  tail.set(u"contents", u"...\ntail");
+  const std::string page = pageOf(reportWith({tail}));
+  EXPECT_EQ(
+      between(page, "<div class=\"log\"><div class=\"chunk\">\n", "</div></div>"),
+      "<p data-n=\"1\"><span class=\"cut\" title=\"older lines were left out\">...</span></p>\n"
+      "<p data-n=\"2\">tail</p>\n");
+  EXPECT_NE(page.find("<span class=\"badge\">cut</span>"), std::string::npos);
 }
 
 TEST(ReportHtmlRendererTest, ItemsWithoutTextShowWhy) {

@@ -59,12 +59,66 @@ TEST(ReportSummaryTest, RowsShowWhatEachItemHas) {
                   dictionaryOf({}), PropertyValue(u"a text among the items")});
   EXPECT_EQ(reportSummary(report),
             (std::vector<SummaryRow>{
-                {u"Panic Report", u"", u"", std::nullopt, true},
+                {u"Panic Report", u"", u"", std::nullopt, false},
                 {u"Kernel Log", u"", u"", std::nullopt, false},
                 {u"Untitled item", u"", u"", std::nullopt, false},
                 {u"Item that is not a record", u"", u"", std::nullopt, false},
             }));
   EXPECT_TRUE(reportSummary(Dictionary()).empty());
+}
+
+struct CutCase {
+  const char* name;
+  Dictionary item;
+  bool cut;
+};
+
+// A file item's keys in its collector's order: its size is the file's, its date before its text.
+Dictionary fileItem(std::uint64_t fileBytes, Text contents) {
+  return dictionaryOf({{u"_name", u"mail_log_description"},
+                       {u"source", u"/var/log/mail.log"},
+                       {u"path", u"/var/log/mail.log"},
+                       {u"size", u"36 bytes"},
+                       {u"byteSize", Number(fileBytes)},
+                       {u"lastModified", Date{1797954397}},
+                       {u"contents", std::move(contents)}});
+}
+
+// A store item's: its size is its text's, its date (where there is one) after the text.
+Dictionary storeItem(Text contents) {
+  const auto length = static_cast<std::uint64_t>(contents.size());
+  return dictionaryOf({{u"_name", u"vek_messages_description"},
+                       {u"path", u"/var/log/vek"},
+                       {u"byteSize", Number(length)},
+                       {u"contents", std::move(contents)},
+                       {u"lastModified", Date{1797954397}}});
+}
+
+TEST(ReportSummaryTest, CutIsWhatTheCollectorDidNotHowTheTextBegins) {
+  const CutCase cases[] = {
+      {"a whole file whose first line begins with dots",
+       fileItem(35, u"...resumed from 10.0.0.7 port 22\nok"), false},
+      {"a whole file whose first line is dots alone", fileItem(7, u"...\nabc"), false},
+      {"a whole file of two-byte letters", fileItem(7, u"...\u00e9\u00e9"), false},
+      {"a file cut at a line", fileItem(5120, u"...\nsmtpd: delivered"), true},
+      {"a file cut without a line feed in its tail", fileItem(5120, u"...xyz"), true},
+      {"a file far larger than its text, not marked", fileItem(5120, u"smtpd: delivered"), false},
+      {"a store item behind the marker line", storeItem(u"...\nDec 22 backup[1]: started"), true},
+      {"a store item of the marker line alone", storeItem(u"..."), true},
+      {"a store item whose first message begins with dots", storeItem(u"...: x"), false},
+      {"a command's output whose first line is dots",
+       dictionaryOf({{u"_name", u"ioreg_output_description"},
+                     {u"byteSize", Number(std::uint64_t{5})},
+                     {u"contents", u"...\nx"}}),
+       false},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(itemWasCut(c.item), c.cut);
+    Dictionary report;
+    report.set(u"_items", List{c.item});
+    EXPECT_EQ(reportSummary(report).at(0).cut, c.cut);
+  }
 }
 
 }  // namespace

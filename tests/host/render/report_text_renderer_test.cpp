@@ -226,7 +226,9 @@ TEST(ReportTextRendererTest, TheHeaderAndTheSummaryOpenTheReport) {
   const Dictionary report =
       reportWith({dictionaryOf({{u"_name", u"mail_log_description"},
                                 {u"source", u"/var/log/mail.log"},
+                                {u"path", u"/var/log/mail.log"},
                                 {u"size", u"5.1 KB"},
+                                {u"byteSize", Number(std::uint64_t{5120})},
                                 {u"lastModified", Date{1797954397}},
                                 {u"contents", u"...\nsmtpd: delivered\n"}}),
                   dictionaryOf({{u"_name", u"vek_messages_description"},
@@ -263,6 +265,7 @@ TEST(ReportTextRendererTest, TheHeaderAndTheSummaryOpenTheReport) {
             "=== Mail Log ===\n"
             "Source:        /var/log/mail.log\n"
             "Size:          5.1 KB\n"
+            "Byte size:     5120\n"
             "Last modified: 2026-12-22 15:46:37 UTC\n"
             "\n"
             "...\n"
