@@ -39,6 +39,19 @@ bool openRoot(FileDescriptor& directory, struct stat& info) {
   return directory.get() >= 0 && fstat(directory.get(), &info) == 0;
 }
 
+// The working directory, for a relative path.
+bool openWorkingDirectory(FileDescriptor& directory, struct stat& info) {
+  directory = FileDescriptor(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return directory.get() >= 0 && fstat(directory.get(), &info) == 0;
+}
+
+// `name` after `path`, as one path; an empty `path` stands for the working directory.
+std::string joined(const std::string& path, const std::string& name) {
+  if (path.empty()) return name;
+  if (name.empty()) return path;
+  return path.back() == '/' ? path + name : path + "/" + name;
+}
+
 // The target of the link open at `link`, nothing when it cannot be read or is empty.
 std::optional<std::string> targetOf(int link, std::size_t sizeHint) {
   std::string target(std::max<std::size_t>(sizeHint, 64) + 1, '\0');
@@ -64,16 +77,19 @@ int openWithoutLinks(int directory, const std::string& path, int flags) {
       syscall(SYS_openat2, directory < 0 ? AT_FDCWD : directory, path.c_str(), &how, sizeof how));
 }
 
-// What `path` leads to from `directory` in one step, when no link stands on it; `directory`
-// is handed to the result only then.
-std::optional<ResolvedPath> resolveWithoutLinks(FileDescriptor& directory,
-                                                const std::string& path) {
+// What `path` leads to from `directory` (the working directory when none) in one step, when
+// no link stands on it; `directory` is handed to the result only then. `walked` is the path
+// of `directory` as the walk named it.
+std::optional<ResolvedPath> resolveWithoutLinks(FileDescriptor& directory, const std::string& path,
+                                                const std::string& walked) {
   FileDescriptor fd(openWithoutLinks(directory.get(), path, O_PATH));
   struct stat info {};
   // O_PATH with O_NOFOLLOW opens a link that ends the path as itself.
   if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
-  return ResolvedPath{std::move(directory), path, info};
+  return ResolvedPath{std::move(directory), path, info, joined(walked, path)};
 }
+
+WalkStopped stoppedBy(int error) { return {WalkStopped::Why::kError, error, {}}; }
 
 // The components still to walk, in order, as one relative path.
 std::string joinedPending(const std::vector<std::string>& pending) {
@@ -99,27 +115,37 @@ bool mayFollowLink(const struct stat& directory, const struct stat& link, uid_t 
   return link.st_uid == follower || link.st_uid == directory.st_uid;
 }
 
-std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
-    return std::nullopt;
-  }
+std::variant<ResolvedPath, WalkStopped> walkWithProtectedLinks(const std::string& path,
+                                                               const WalkOptions& options) {
+  if (path.empty()) return stoppedBy(ENOENT);
+  if (path.find('\0') != std::string::npos) return stoppedBy(EINVAL);
+  const bool absolute = path.front() == '/';
+  // The path of the directory the walk stands in, as the walk named it: "" for the working
+  // directory.
+  std::string walked = absolute ? "/" : "";
   // Any failure of a one-step open (a link on what is left of the path, or no such open on
   // this system) leaves the answer to the walk, which tries the one step again after each
   // link it has followed.
   FileDescriptor directory;
-  if (std::optional<ResolvedPath> direct = resolveWithoutLinks(directory, path)) return direct;
+  if (std::optional<ResolvedPath> direct = resolveWithoutLinks(directory, path, "")) {
+    return std::move(*direct);
+  }
   const uid_t follower = geteuid();
   struct stat directoryInfo {};
-  if (!openRoot(directory, directoryInfo)) return std::nullopt;
+  if (!(absolute ? openRoot(directory, directoryInfo)
+                 : openWorkingDirectory(directory, directoryInfo))) {
+    return stoppedBy(errno);
+  }
   std::vector<std::string> pending;
   pushComponents(path, pending);
   int links = 0;
   bool afterLink = false;
+  bool lastFromLink = false;  // the last component is a link's text, not the path's own
   while (!pending.empty()) {
     if (std::exchange(afterLink, false)) {
       if (std::optional<ResolvedPath> rest =
-              resolveWithoutLinks(directory, joinedPending(pending))) {
-        return rest;
+              resolveWithoutLinks(directory, joinedPending(pending), walked)) {
+        return std::move(*rest);
       }
     }
     const std::string name = std::move(pending.back());
@@ -127,25 +153,52 @@ std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
     if (name == ".") continue;
     FileDescriptor next(openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (next.get() < 0 || fstat(next.get(), &info) != 0) return std::nullopt;
+    if (next.get() < 0 || fstat(next.get(), &info) != 0) {
+      const int error = errno;
+      if (error == ENOENT && pending.empty() && options.missingLastMayBeNew && !lastFromLink) {
+        ResolvedPath missing{std::move(directory), name, {}, joined(walked, name)};
+        missing.exists = false;
+        return missing;
+      }
+      return stoppedBy(error);
+    }
     if (S_ISLNK(info.st_mode)) {
-      if (++links > kMostLinks || !mayFollowLink(directoryInfo, info, follower)) {
-        return std::nullopt;
+      if (++links > kMostLinks) return stoppedBy(ELOOP);
+      if (!mayFollowLink(directoryInfo, info, follower)) {
+        return WalkStopped{WalkStopped::Why::kRefusedLink, EPERM, joined(walked, name)};
       }
       const std::optional<std::string> target =
           targetOf(next.get(), static_cast<std::size_t>(info.st_size));
-      if (!target) return std::nullopt;
+      if (!target) return stoppedBy(errno != 0 ? errno : ENOENT);
+      if (pending.empty()) lastFromLink = true;
       pushComponents(*target, pending);
-      if (target->front() == '/' && !openRoot(directory, directoryInfo)) return std::nullopt;
+      if (target->front() == '/') walked = "/";
+      if (options.stopBeforeLink) {
+        std::string destination = joined(walked, joinedPending(pending));
+        if (options.stopBeforeLink(destination)) {
+          return WalkStopped{WalkStopped::Why::kStoppedBeforeLink, 0, std::move(destination)};
+        }
+      }
+      if (target->front() == '/' && !openRoot(directory, directoryInfo)) return stoppedBy(errno);
       afterLink = true;
       continue;
     }
-    if (pending.empty()) return ResolvedPath{std::move(directory), name, info};
-    if (!S_ISDIR(info.st_mode)) return std::nullopt;
+    if (pending.empty()) {
+      return ResolvedPath{std::move(directory), name, info, joined(walked, name)};
+    }
+    if (!S_ISDIR(info.st_mode)) return stoppedBy(ENOTDIR);
     directory = std::move(next);
     directoryInfo = info;
+    walked = joined(walked, name);
   }
-  return ResolvedPath{std::move(directory), ".", directoryInfo};
+  return ResolvedPath{std::move(directory), ".", directoryInfo, walked.empty() ? "." : walked};
+}
+
+std::optional<ResolvedPath> resolveWithProtectedLinks(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  auto walk = walkWithProtectedLinks(path);
+  if (ResolvedPath* resolved = std::get_if<ResolvedPath>(&walk)) return std::move(*resolved);
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/system/file_descriptor.h"
 
@@ -27,7 +29,41 @@ struct ResolvedPath {
   FileDescriptor directory;
   std::string name;
   struct stat info {};
+  // The path as the walk went, each link replaced by its text read against the link's own
+  // directory ("/srv/out/report.txt" for a link "report.txt" naming "/srv/out/report.txt"),
+  // for a caller that names it or works beside it.
+  std::string path;
+  // False only for a walk that lets a missing last component stand for a file to be made:
+  // `directory` and `name` say where, and `info` is empty.
+  bool exists = true;
 };
+
+// What a walk may do beyond resolveWithProtectedLinks.
+struct WalkOptions {
+  // A missing last component, named by the path itself and not by the text of a link that
+  // ended it, gives a result that does not exist (in a directory that does).
+  bool missingLastMayBeNew = false;
+  // Told, before a link is followed, the path it leads to (its text read against its
+  // directory, then the rest of the path); true stops the walk there, as a WalkStopped.
+  std::function<bool(const std::string& destination)> stopBeforeLink;
+};
+
+// Why a walk ended short of the file.
+struct WalkStopped {
+  enum class Why {
+    kError,              // `error` says why: ENOENT, ENOTDIR, ELOOP (more than 40 links), EACCES...
+    kRefusedLink,        // `path` is a link the rule forbids, as the walk named it
+    kStoppedBeforeLink,  // `path` is where the link stopBeforeLink stopped at leads
+  };
+  Why why = Why::kError;
+  int error = 0;
+  std::string path;
+};
+
+// As resolveWithProtectedLinks, for a path relative to the working directory too, with a
+// reason when it ends short. The rule, the walk and the limit on links are the same.
+std::variant<ResolvedPath, WalkStopped> walkWithProtectedLinks(const std::string& path,
+                                                               const WalkOptions& options = {});
 
 // Resolves an absolute path: in one step where no link stands on it (the common case), else
 // one component at a time from "/", each opened relative to the directory before it, so that

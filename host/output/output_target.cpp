@@ -1,9 +1,9 @@
 // Resolving the --output name: descriptor names, the link walk under the protected-links
-// rule, and the kind of what is found at its end.
+// rule (the system boundary's own walk, descriptor by descriptor), and the kind of what is
+// found at its end.
 #include "host/output/output_target.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,35 +17,8 @@
 namespace qz {
 namespace {
 
-constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
-
 // A name in an error line: its bytes may be anyone's (a link's text), never raw to a terminal.
 std::string quoted(const std::string& name) { return "'" + platform::visibleName(name) + "'"; }
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The path a link's text names, read against the link's own directory.
-std::string linkDestination(const std::string& link, const std::string& text) {
-  if (text.starts_with('/')) return text;
-  const std::size_t slash = link.rfind('/');
-  return slash == std::string::npos ? text : link.substr(0, slash + 1) + text;
-}
-
-std::optional<std::string> readLink(const std::string& path) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t n = readlink(path.c_str(), text.data(), text.size());
-  if (n < 0) return std::nullopt;
-  if (static_cast<std::size_t>(n) >= text.size()) {
-    errno = ENAMETOOLONG;
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(n));
-  return text;
-}
 
 std::optional<int> parseDescriptor(std::string_view digits) {
   int fd = -1;
@@ -74,11 +47,21 @@ std::string refusal(const std::string& shown, const std::string& link) {
          " belongs to another user in a directory others can write to";
 }
 
+// The directory that holds what was resolved: its name may be a path of several components
+// below the walk's directory.
+bool statHoldingDirectory(const platform::ResolvedPath& resolved, struct stat& info) {
+  const std::size_t slash = resolved.name.rfind('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : resolved.name.substr(0, slash);
+  const int at = resolved.directory.get() >= 0 ? resolved.directory.get() : AT_FDCWD;
+  return fstatat(at, parent.c_str(), &info, 0) == 0;
+}
+
 }  // namespace
 
 bool mayTrustEntry(const struct stat& entry, const struct stat& directory, uid_t user) {
-  const bool othersMayWrite = (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  return !othersMayWrite || entry.st_uid == user || entry.st_uid == directory.st_uid;
+  return platform::mayFollowLink(directory, entry, user);
 }
 
 std::optional<int> descriptorNamed(const std::string& name) {
@@ -98,38 +81,43 @@ std::optional<int> descriptorNamed(const std::string& name) {
 std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& name) {
   const auto failure = [&](int error) { return reportWriteError(quoted(name), error); };
   if (name.empty() || name.back() == '/') return failure(EISDIR);
+  if (const std::optional<int> fd = descriptorNamed(name)) return descriptorTarget(name, *fd);
+
+  platform::WalkOptions options;
+  options.missingLastMayBeNew = true;
+  // A link to a descriptor's name stands for that descriptor, as the name itself would.
+  options.stopBeforeLink = [](const std::string& destination) {
+    return descriptorNamed(destination).has_value();
+  };
+  auto walk = platform::walkWithProtectedLinks(name, options);
+  if (const platform::WalkStopped* stopped = std::get_if<platform::WalkStopped>(&walk)) {
+    switch (stopped->why) {
+      case platform::WalkStopped::Why::kStoppedBeforeLink:
+        return descriptorTarget(name, *descriptorNamed(stopped->path));
+      case platform::WalkStopped::Why::kRefusedLink:
+        return refusal(name, stopped->path);
+      case platform::WalkStopped::Why::kError:
+        break;
+    }
+    return failure(stopped->error);
+  }
+  platform::ResolvedPath& resolved = std::get<platform::ResolvedPath>(walk);
   OutputTarget target;
   target.shownName = name;
-  target.path = name;
-  for (int hop = 0;; ++hop) {
-    if (const std::optional<int> fd = descriptorNamed(target.path)) {
-      return descriptorTarget(name, *fd);
-    }
-    struct stat found {};
-    if (lstat(target.path.c_str(), &found) != 0) {
-      // Nothing there: a new file, unless a link led here.
-      const int error = errno;
-      if (error == ENOENT && hop == 0) return target;
-      return failure(error);
-    }
-    if (S_ISDIR(found.st_mode)) return failure(EISDIR);
-    if (!S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
-      target.kind = OutputTarget::Kind::kWriteInPlace;
-      return target;
-    }
-    struct stat directory {};
-    if (stat(directoryOf(target.path).c_str(), &directory) != 0) return failure(errno);
-    const bool trusted = mayTrustEntry(found, directory, geteuid());
-    if (S_ISREG(found.st_mode)) {
-      if (trusted) target.attributesToKeep = found;
-      return target;
-    }
-    if (hop == kMostLinks) return failure(ELOOP);
-    if (!trusted) return refusal(name, target.path);
-    const std::optional<std::string> text = readLink(target.path);
-    if (!text) return failure(errno);
-    target.path = linkDestination(target.path, *text);
+  target.path = resolved.path;
+  // Nothing there yet: a new file.
+  if (!resolved.exists) return target;
+  const struct stat& found = resolved.info;
+  if (S_ISDIR(found.st_mode)) return failure(EISDIR);
+  if (!S_ISREG(found.st_mode)) {
+    target.kind = OutputTarget::Kind::kWriteInPlace;
+    target.resolved = std::make_shared<platform::ResolvedPath>(std::move(resolved));
+    return target;
   }
+  struct stat directory {};
+  if (!statHoldingDirectory(resolved, directory)) return failure(errno);
+  if (mayTrustEntry(found, directory, geteuid())) target.attributesToKeep = found;
+  return target;
 }
 
 }  // namespace qz

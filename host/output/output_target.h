@@ -9,18 +9,22 @@
 //   as a new file, and the planter gets neither its ownership nor a mode of their choosing;
 // - anything else that exists (a terminal, a pipe, a device): written to where it stands.
 //
-// Symbolic links at the name are followed one by one, each only where the protected-links
-// rule allows: in a directory that others than its owner may write to, a link is followed
-// only when it belongs to the running user or to the directory's owner. A link it forbids is
+// Symbolic links on the name are followed one by one, each only where the protected-links
+// rule allows (platform::walkWithProtectedLinks, the walk every file the programs open goes
+// through): in a directory that others than its owner may write to, a link is followed only
+// when it belongs to the running user or to the directory's owner. A link it forbids is
 // refused, and nothing is written.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "base/system/protected_links.h"
 
 namespace qz {
 
@@ -28,11 +32,14 @@ struct OutputTarget {
   enum class Kind {
     kDescriptor,    // `fd`, a duplicate of the named descriptor, ours to close
     kReplace,       // `path`, replaced whole; `attributesToKeep` those of the file there
-    kWriteInPlace,  // `path`, opened and written to
+    kWriteInPlace,  // `resolved` (at `path`), opened and written to
   };
   Kind kind = Kind::kReplace;
   int fd = -1;
-  std::string path;
+  std::string path;  // where the walk found it, each link replaced by its text
+  // What the walk found, for a target written in place: opened from the walk's own
+  // directory, never through a link put there since.
+  std::shared_ptr<const platform::ResolvedPath> resolved;
   std::optional<struct stat> attributesToKeep;
   std::string shownName;  // the name as the user gave it, for error lines
 };
@@ -44,9 +51,10 @@ std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& n
 // "/dev/fd/3", ...), if it is one.
 std::optional<int> descriptorNamed(const std::string& name);
 
-// The protected-links rule, for links and for files alike: may `user` trust `entry` (follow
-// it, keep its attributes), which stands in `directory`? Yes unless others than the
-// directory's owner may write there and the entry belongs to neither `user` nor that owner.
+// The protected-links rule (platform::mayFollowLink), for links and for files alike: may
+// `user` trust `entry` (follow it, keep its attributes), which stands in `directory`? Yes
+// unless others than the directory's owner may write there and the entry belongs to neither
+// `user` nor that owner.
 bool mayTrustEntry(const struct stat& entry, const struct stat& directory, uid_t user);
 
 }  // namespace qz

@@ -68,7 +68,9 @@ std::optional<std::string> replaceFile(const OutputTarget& target, const ReportW
 
 std::optional<std::string> writeInPlace(const OutputTarget& target, const ReportWriter& render) {
   // Not through a link planted since the name was resolved.
-  const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  const int fd = target.resolved
+                     ? platform::openResolved(*target.resolved, O_WRONLY | O_NOCTTY)
+                     : open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return reason(target.shownName, errno);
   int error = renderTo(fd, quoted(target.shownName), render);
   if (close(fd) != 0 && error == 0) error = errno;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "host/output/descriptor_output_stream.h"
 #include "host/output/report_output.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,6 +111,49 @@ TEST(OutputTargetTest, TheTemporaryNameStaysWithinTheLongestFileName) {
     EXPECT_EQ(pattern, c.pattern);
     EXPECT_LE(pattern.size() - pattern.rfind('/') - 1, static_cast<std::size_t>(NAME_MAX));
   }
+}
+
+// What a name stands for, through links of the running user's own: a descriptor's name
+// reached through a link is that descriptor, a link is followed to the file it names, a new
+// file may be made in a folder reached through a link, and a link that names nothing is an
+// error, not a new file.
+TEST(OutputTargetTest, LinksLeadToWhatTheyName) {
+  namespace fs = std::filesystem;
+  qztest::TempDir dir;
+  dir.writeFile("out/report.txt", "old");
+  fs::create_symlink("/dev/stdout", dir.pathOf("to-stdout"));
+  fs::create_symlink(dir.pathOf("out"), dir.pathOf("folder"));
+  fs::create_symlink("out/report.txt", dir.pathOf("latest"));
+  fs::create_symlink("out/none.txt", dir.pathOf("dangling"));
+  fs::create_symlink("/dev/null", dir.pathOf("sink"));
+  struct Case {
+    std::string name;
+    OutputTarget::Kind kind;
+    std::string path;  // for a file
+  } cases[] = {
+      {dir.pathOf("to-stdout"), OutputTarget::Kind::kDescriptor, ""},
+      {dir.pathOf("latest"), OutputTarget::Kind::kReplace, dir.pathOf("out/report.txt")},
+      {dir.pathOf("folder/new.txt"), OutputTarget::Kind::kReplace, dir.pathOf("out/new.txt")},
+      {dir.pathOf("sink"), OutputTarget::Kind::kWriteInPlace, "/dev/null"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto resolved = resolveOutputTarget(c.name);
+    OutputTarget* target = std::get_if<OutputTarget>(&resolved);
+    ASSERT_NE(target, nullptr) << std::get<std::string>(resolved);
+    EXPECT_EQ(target->kind, c.kind);
+    EXPECT_EQ(target->shownName, c.name);
+    if (c.kind == OutputTarget::Kind::kDescriptor) {
+      EXPECT_GE(target->fd, 3);
+      close(target->fd);
+    } else {
+      EXPECT_EQ(target->path, c.path);
+    }
+  }
+  const auto dangling = resolveOutputTarget(dir.pathOf("dangling"));
+  ASSERT_TRUE(std::holds_alternative<std::string>(dangling));
+  EXPECT_EQ(std::get<std::string>(dangling),
+            reportWriteError("'" + dir.pathOf("dangling") + "'", ENOENT));
 }
 
 // A refused link further down a chain is named in the error line, and its name, which is
