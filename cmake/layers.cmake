@@ -16,6 +16,7 @@ set(QZ_LAYERS
   "host/output:base/system"
   "host/render:host/output logitem base/options"
   "host/redaction:platform/qzsupport base/system"
+  "host/findings:platform/qzsupport base/config"
   "host/program:host/render host/redaction base/options"
   "tools:platform/vek base/options"
 )

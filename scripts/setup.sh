@@ -8,17 +8,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the programs: the compiler and build tools, and the libraries they
-# link (the -dev packages bring the run-time libraries).
-programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev libssl-dev libtomlplusplus-dev)
+# link (the -dev packages bring the run-time libraries); Hyperscan and RE2 match the
+# findings rules.
+programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev libssl-dev libtomlplusplus-dev
+  libhyperscan-dev libre2-dev)
 # Building the Debian package: dpkg-shlibdeps computes its dependencies; CPack finds the
 # binaries with file.
 package=(dpkg-dev file)
 # The tests, benchmarks and fuzz targets, and what the tests run: journal files written by
 # systemd-journal-remote, the git description, the manual pages rendered, the package
-# checked by lintian, and the HTML page opened in the system's headless browser by Python;
-# RE2, the matching engine the redaction benchmark compares the redactor's scanners with.
+# checked by lintian, and the HTML page opened in the system's headless browser by Python.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev systemd-journal-remote clang
-  libclang-rt-14-dev git groff man-db lintian python3 chromium libre2-dev)
+  libclang-rt-14-dev git groff man-db lintian python3 chromium)
 
 case ${1:-} in
   --programs) shift; packages=("${programs[@]}") ;;

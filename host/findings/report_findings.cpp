@@ -1,0 +1,180 @@
+// The tally: the engine's line matches of each item folded into one count per rule, with
+// the first and last place, the distinct details and, for a threshold, a window of the
+// latest matching lines' times.
+#include "host/findings/report_findings.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "base/text/utf8.h"
+#include "base/text/utf8_output.h"
+#include "host/findings/line_time.h"
+
+namespace findings {
+namespace {
+
+using platform::Text;
+
+// UTF-8 as text; each ill-formed byte becomes U+FFFD.
+Text textOfUtf8(std::string_view bytes) {
+  Text text;
+  std::u16string buffer(bytes.size(), u'\0');
+  while (!bytes.empty()) {
+    const platform::Utf8Prefix prefix = platform::decodeUtf8Prefix(bytes, buffer.data());
+    text.append(buffer.data(), prefix.units);
+    bytes.remove_prefix(prefix.bytes);
+    if (!bytes.empty()) {
+      text += u'\uFFFD';
+      bytes.remove_prefix(1);
+    }
+  }
+  return text;
+}
+
+struct Tally {
+  std::uint64_t count = 0;
+  LinePlace first;
+  LinePlace last;
+  std::vector<std::string> details;
+
+  void add(const Tally& other) {
+    if (other.count == 0) return;
+    if (count == 0) first = other.first;
+    last = other.last;
+    count += other.count;
+    for (const std::string& detail : other.details) keepDetail(detail);
+  }
+  void keepDetail(const std::string& detail) {
+    if (details.size() < kMaxDetails &&
+        std::find(details.begin(), details.end(), detail) == details.end()) {
+      details.push_back(detail);
+    }
+  }
+};
+
+// One rule in one item.
+struct ItemTally {
+  Tally tally;
+  std::deque<std::int64_t> window;  // times of the latest timed lines, oldest first
+  std::optional<TimeScale> scale;
+  bool reached = false;
+  bool anyTimed = false;
+
+  void addTime(const Threshold& threshold, std::optional<LineTime> time) {
+    if (!time || (scale && *scale != time->scale)) return;
+    scale = time->scale;
+    anyTimed = true;
+    window.push_back(time->seconds);
+    while (!window.empty() && window.back() - window.front() > threshold.seconds) {
+      window.pop_front();
+    }
+    // Lines out of order (a clock set back) keep the window short rather than wrong.
+    while (window.size() > 1 && window.back() < window.front()) window.pop_front();
+    if (window.size() >= threshold.count) reached = true;
+    if (window.size() > threshold.count) window.pop_front();
+  }
+
+  bool counts(const std::optional<Threshold>& threshold) const {
+    if (!threshold) return true;
+    return anyTimed ? reached : tally.count >= threshold->count;
+  }
+};
+
+void scanItem(std::size_t index, std::string_view text, const RuleEngine& engine,
+              const std::vector<bool>& applies, std::vector<Tally>& tallies) {
+  const std::vector<Rule>& rules = engine.rules();
+  std::vector<ItemTally> items(rules.size());
+  for (const LineMatch& match : engine.matchLines(text)) {
+    if (!applies[match.rule]) continue;
+    const Rule& rule = rules[match.rule];
+    ItemTally& item = items[match.rule];
+    const LinePlace place{index, match.line};
+    if (item.tally.count == 0) item.tally.first = place;
+    item.tally.last = place;
+    ++item.tally.count;
+    const std::string_view line = text.substr(match.lineBegin, match.lineEnd - match.lineBegin);
+    if (!rule.detail.empty() && item.tally.details.size() < kMaxDetails) {
+      if (std::optional<std::string> detail = engine.detailOf(match.rule, line)) {
+        item.tally.keepDetail(*detail);
+      }
+    }
+    if (rule.threshold) item.addTime(*rule.threshold, lineTime(line));
+  }
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    if (items[r].counts(rules[r].threshold)) tallies[r].add(items[r].tally);
+  }
+}
+
+std::vector<Finding> rankedFindings(const RuleEngine& engine, const std::vector<Tally>& tallies) {
+  std::vector<Finding> found;
+  for (std::size_t r = 0; r < tallies.size(); ++r) {
+    const Tally& tally = tallies[r];
+    if (tally.count == 0) continue;
+    const Rule& rule = engine.rules()[r];
+    Finding finding;
+    finding.ruleId = rule.id;
+    finding.title = textOfUtf8(rule.title);
+    finding.severity = rule.severity;
+    finding.count = tally.count;
+    finding.first = tally.first;
+    finding.last = tally.last;
+    for (const std::string& detail : tally.details) finding.details.push_back(textOfUtf8(detail));
+    finding.hint = textOfUtf8(rule.hint);
+    found.push_back(std::move(finding));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) {
+    if (a.severity != b.severity) return a.severity < b.severity;
+    if (a.count != b.count) return a.count > b.count;
+    return a.ruleId < b.ruleId;
+  });
+  return found;
+}
+
+bool namesItem(const Rule& rule, const qz::Dictionary& item, std::u16string_view key) {
+  const qz::PropertyValue* value = item.find(Text(key));
+  const Text* text = value != nullptr ? value->text() : nullptr;
+  if (text == nullptr) return false;
+  const std::string name = qz::utf8ForDisplay(*text);
+  return std::find(rule.items.begin(), rule.items.end(), name) != rule.items.end();
+}
+
+}  // namespace
+
+bool ruleAppliesTo(const Rule& rule, const qz::Dictionary& item) {
+  if (rule.items.empty()) return true;
+  for (std::u16string_view key : {u"_name", u"description", u"source", u"path"}) {
+    if (namesItem(rule, item, key)) return true;
+  }
+  return false;
+}
+
+std::vector<Finding> reportFindings(const qz::Dictionary& report, const RuleEngine& engine) {
+  std::vector<Tally> tallies(engine.rules().size());
+  const qz::PropertyValue* itemsValue = report.find(u"_items");
+  const qz::List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
+  if (items == nullptr || engine.rules().empty()) return {};
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const qz::Dictionary* item = (*items)[i].dictionary();
+    if (item == nullptr) continue;
+    const qz::PropertyValue* contents = item->find(u"contents");
+    const Text* text = contents != nullptr ? contents->text() : nullptr;
+    if (text == nullptr || text->empty()) continue;
+    std::vector<bool> applies(engine.rules().size());
+    for (std::size_t r = 0; r < applies.size(); ++r) {
+      applies[r] = ruleAppliesTo(engine.rules()[r], *item);
+    }
+    // The text the engine reads is the one the page shows: a lone surrogate as U+FFFD, which
+    // keeps every line end where it is.
+    scanItem(i, qz::utf8ForDisplay(*text), engine, applies, tallies);
+  }
+  return rankedFindings(engine, tallies);
+}
+
+std::vector<Finding> textFindings(std::string_view utf8, const RuleEngine& engine) {
+  std::vector<Tally> tallies(engine.rules().size());
+  scanItem(0, utf8, engine, std::vector<bool>(engine.rules().size(), true), tallies);
+  return rankedFindings(engine, tallies);
+}
+
+}  // namespace findings
