@@ -2,6 +2,7 @@
 // matching and writing all go by.
 #include "platform/vek/journal_mapping.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <map>
@@ -91,6 +92,38 @@ struct QueryConjunctions {
   std::vector<std::vector<std::string>> conjunctions;
 };
 
+// The journal's priorities, as its daemon writes PRIORITY.
+constexpr std::int64_t kLowestPriority = 0;
+constexpr std::int64_t kHighestPriority = 7;
+
+// Adds to `choices` what the query's bounds ask that the journal can test: bounds on Level
+// become the PRIORITY values within them (the journal's own index, as its readers narrow by
+// priority); bounds on any other key only the check decides. False when a bound is on a key
+// that no message can hold.
+bool appendBoundChoices(const Query& query, std::vector<std::vector<std::string>>& choices) {
+  std::int64_t lowest = kLowestPriority;
+  std::int64_t highest = kHighestPriority;
+  bool onLevel = false;
+  for (const Query::Bound& bound : query.bounds()) {
+    if (!fieldsOfKey(bound.key)) return false;
+    if (bound.key != "Level") continue;
+    onLevel = true;
+    if (bound.atLeast) {
+      lowest = std::max(lowest, bound.limit);
+    } else {
+      highest = std::min(highest, bound.limit);
+    }
+  }
+  if (!onLevel || lowest > highest || (lowest == kLowestPriority && highest == kHighestPriority)) {
+    return true;
+  }
+  std::vector<std::string>& alternatives = choices.emplace_back();
+  for (std::int64_t level = lowest; level <= highest; ++level) {
+    alternatives.push_back("PRIORITY=" + std::to_string(level));
+  }
+  return true;
+}
+
 QueryConjunctions conjunctionsOf(const Query& query) {
   QueryConjunctions result;
   std::map<std::string_view, std::string_view> values;
@@ -113,6 +146,7 @@ QueryConjunctions conjunctionsOf(const Query& query) {
       alternatives.push_back(std::string(field) + "=" + std::string(value));
     }
   }
+  if (!appendBoundChoices(query, choices)) result.possible = false;
   if (!result.possible || choices.empty()) return result;
   std::size_t total = 1;
   for (const auto& alternatives : choices) {

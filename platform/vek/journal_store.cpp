@@ -15,12 +15,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
 #include "platform/vek/data_file.h"
+#include "platform/vek/journal_boots.h"
 #include "platform/vek/journal_entry_order.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store_file.h"
@@ -94,15 +96,16 @@ class JournalStore : public Store {
   explicit JournalStore(std::vector<journal::FileSummary> files);
 
   Result match(const Search& search) override;
+  Handle boots() override;
   std::string takeReadProblems() override { return std::exchange(problems_, std::string()); }
   StoreIdentity identity() const override { return {kJournalStoreKind, folders_}; }
 
  private:
   // Puts every file where `place` says, under `filter`; false on a read failure.
   bool restore(const WalkPlace& place, const journal::Filter& filter);
-  // The file whose next entry comes first in the walk's order, or NULL when all are passed.
-  // An unopened file competes with the most its newest entry can be, and is opened only when
-  // that could come first.
+  // The file whose next entry comes first in the walk's order, or NULL when all are passed
+  // or the next entry is older than the window. An unopened file competes with the most its
+  // newest entry can be, and is opened only when that could come first.
   journal::FileWalk* next();
   // Reads the current entry's fields into fields_: 0, or a negative errno when they cannot
   // be read.
@@ -118,6 +121,11 @@ class JournalStore : public Store {
   PlaceTable positions_;
   std::uint64_t livePosition_ = 0;  // the position the files stand at now, 0 for none
   journal::Filter liveFilter_;
+  // The search's window in microseconds, both ends included: a file starts at its newest
+  // entry no later than `latest_`, and the walk ends before entries older than `earliest_`.
+  std::uint64_t earliest_ = 0;
+  std::uint64_t latest_ = UINT64_MAX;
+  bool windowPassed_ = false;  // the walk ended at the window's older end
   std::string problems_;
   journal::MappedPages pages_;
   std::vector<journal::FileIdentity> openFiles_;
@@ -175,6 +183,14 @@ bool JournalStore::restore(const WalkPlace& place, const journal::Filter& filter
 journal::FileWalk* JournalStore::next() {
   using State = journal::FileWalk::State;
   for (;;) {
+    // Each file's entries are taken to grow in time along it: once every file's next entry
+    // (or an unopened file's last) is older than the window, nothing more lies within it.
+    if (earliest_ > 0 && std::all_of(files_.begin(), files_.end(), [&](const auto& file) {
+          return file->state() == State::kDone || file->newest() < earliest_;
+        })) {
+      windowPassed_ = !allDone();
+      return nullptr;
+    }
     // The latest of the open files' next entries, by the journal's order; a tie goes to the
     // file listed first, since only a strictly later entry replaces the best.
     journal::FileWalk* best = nullptr;
@@ -194,7 +210,7 @@ journal::FileWalk* JournalStore::next() {
       }
     }
     if (opening == nullptr) return best;
-    if (const int r = opening->startAtNewest(liveFilter_); r < 0) {
+    if (const int r = opening->startAtNewest(liveFilter_, latest_); r < 0) {
       noteFailure(*opening, "read", r);
       return nullptr;
     }
@@ -264,14 +280,30 @@ Store::Result JournalStore::match(const Search& search) {
   }
   const journal::Filter filter = journal::filterOf(search.queries);
   if (filter.kind == journal::Filter::Kind::kNothing) return {Handle(), kJournalStart};
-  // A search that goes on from where the last one stopped, with the same filter, finds the
-  // files where they stand.
-  if (search.start == VEK_START_NEWEST || search.start != livePosition_ || filter != liveFilter_) {
+  const TimeWindow window = timeWindowOf(search.queries);
+  if (window.until && *window.until < 0) return {Handle(), kJournalStart};
+  constexpr std::uint64_t kMicroseconds = 1'000'000;
+  constexpr std::int64_t kLatestSecond = (UINT64_MAX - kMicroseconds) / kMicroseconds;
+  const std::uint64_t earliest =
+      window.since && *window.since > 0
+          ? static_cast<std::uint64_t>(std::min(*window.since, kLatestSecond)) * kMicroseconds
+          : 0;
+  const std::uint64_t latest =
+      window.until && *window.until < kLatestSecond
+          ? static_cast<std::uint64_t>(*window.until) * kMicroseconds + (kMicroseconds - 1)
+          : UINT64_MAX;
+  // A search that goes on from where the last one stopped, with the same filter and window,
+  // finds the files where they stand.
+  if (search.start == VEK_START_NEWEST || search.start != livePosition_ || filter != liveFilter_ ||
+      earliest != earliest_ || latest != latest_) {
     livePosition_ = 0;
     liveFilter_ = filter;
+    earliest_ = earliest;
+    latest_ = latest;
     if (!restore(*place, filter)) return {Handle(), kJournalStart};
   }
   livePosition_ = 0;
+  windowPassed_ = false;
 
   const SearchDeadline deadline(search.durationSeconds);
   // The library's walk cannot be taken up again once the store is released, so the
@@ -285,7 +317,7 @@ Store::Result JournalStore::match(const Search& search) {
   for (std::uint64_t examined = 1;; ++examined) {
     journal::FileWalk* file = next();
     if (file == nullptr) {
-      failed = !allDone();
+      failed = !allDone() && !windowPassed_;
       break;
     }
     if (const int r = readEntry(file->journal()); r < 0) {
@@ -320,12 +352,32 @@ Store::Result JournalStore::match(const Search& search) {
   // A walk that could not read on ends here, as at the oldest entry, so what it gave stays
   // the newest entries without a hole; the store's problems say why.
   std::uint64_t resume = kJournalStart;
-  if (!failed && !allDone()) {
+  if (!failed && !allDone() && !windowPassed_) {
     resume = positions_.positionOf(currentPlace());
     livePosition_ = resume;
   }
   if (found == 0 && !outOfTime) holder.reset();
   return {std::move(holder), resume};
+}
+
+Handle JournalStore::boots() {
+  std::map<std::string, journal::BootSpan> spans;
+  for (const auto& file : files_) {
+    // Where a file cannot be read its boots are left out, and the store's problems say so.
+    if (const int r = journal::addBootsOfFile(file->path(), spans); r < 0) {
+      noteFailure(*file, "list the boots of", r);
+    }
+  }
+  std::vector<std::pair<std::string, journal::BootSpan>> boots(spans.begin(), spans.end());
+  std::stable_sort(boots.begin(), boots.end(),
+                   [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+  auto held = std::make_unique<HeldMessages>();
+  for (const auto& [id, span] : boots) {
+    const std::string first = std::to_string(span.first / 1'000'000);
+    const std::string last = std::to_string(span.last / 1'000'000);
+    held->add({{"Boot", id}, {"FirstTime", first}, {"LastTime", last}});
+  }
+  return Handle(new Response(std::move(held)));
 }
 
 // The soft limit on open files up to the hard one: a journal whose files overlap in time

@@ -101,7 +101,7 @@ int FileWalk::settle(int step) {
   return 0;
 }
 
-int FileWalk::startAtNewest(const Filter& filter) {
+int FileWalk::startAtNewest(const Filter& filter, std::uint64_t latest) {
   // Where the file is damaged the library puts its newest end before the damage without a
   // word: the file's newest entry, unfiltered, must be the one its header names (or newer,
   // where the file grew since).
@@ -110,8 +110,18 @@ int FileWalk::startAtNewest(const Filter& filter) {
   if (const int r = settle(sd_journal_previous(journal_)); r < 0) return r;
   if (state_ != State::kAtEntry || realtime_ < summary_.tailRealtime) return -EBADMSG;
   if (const int r = ensureOpen(filter); r < 0) return r;
-  if (const int r = sd_journal_seek_tail(journal_); r < 0) return r;
-  return settle(sd_journal_previous(journal_));
+  if (latest >= realtime_) {
+    if (const int r = sd_journal_seek_tail(journal_); r < 0) return r;
+    return settle(sd_journal_previous(journal_));
+  }
+  // Seeks to the first entry after `latest` and steps back from it; the library may land on
+  // an entry at the sought time itself, which the steps after pass.
+  if (const int r = sd_journal_seek_realtime_usec(journal_, latest + 1); r < 0) return r;
+  if (const int r = settle(sd_journal_previous(journal_)); r < 0) return r;
+  while (state_ == State::kAtEntry && realtime_ > latest) {
+    if (const int r = stepOlder(); r < 0) return r;
+  }
+  return 0;
 }
 
 int FileWalk::resumeAt(const std::string& cursor, const Filter& filter) {

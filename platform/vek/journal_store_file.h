@@ -45,8 +45,9 @@ class FileWalk {
   // Each of these returns 0 or a negative errno; on an error the state is left as it was
   // where it can be, and the walk cannot rely on it.
   // Opens the file, narrowed by `filter`, and steps to its newest entry that the filter lets
-  // through.
-  int startAtNewest(const Filter& filter);
+  // through and whose timestamp is at most `latest` (microseconds), found by the file's
+  // time index where that is older than the file's newest entry.
+  int startAtNewest(const Filter& filter, std::uint64_t latest = UINT64_MAX);
   // Goes (back) to the entry named by `cursor`, or where it no longer passes the filter, to
   // the nearest older one that does.
   int resumeAt(const std::string& cursor, const Filter& filter);

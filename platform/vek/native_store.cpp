@@ -8,16 +8,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/system/positioned_read.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/kernel_messages.h"
+#include "platform/vek/native_time_seek.h"
 #include "platform/vek/record_messages.h"
 #include "platform/vek/search_deadline.h"
 #include "platform/vek/store_reader.h"
@@ -78,6 +81,16 @@ class NativeStore : public Store {
  private:
   // The data file once it exists; -1 while the store is still empty.
   int dataFile();
+  // endOfTimesUpTo on the data file, kept for the file's size: the batches of one search
+  // seek once.
+  std::uint64_t endOfTimes(int fd, std::uint64_t size, std::int64_t time);
+
+  struct Seek {
+    std::uint64_t size;
+    std::int64_t time;
+    std::uint64_t end;
+  };
+  std::vector<Seek> seeks_;
 
   std::string directory_;  // as it was opened
   int directoryFd_;
@@ -97,6 +110,17 @@ int NativeStore::dataFile() {
   }
   data_ = std::make_shared<platform::FileDescriptor>(fd);
   return fd;
+}
+
+std::uint64_t NativeStore::endOfTimes(int fd, std::uint64_t size, std::int64_t time) {
+  for (const Seek& seek : seeks_) {
+    if (seek.size == size && seek.time == time) return seek.end;
+  }
+  constexpr std::size_t kKeptSeeks = 4;
+  if (seeks_.size() == kKeptSeeks) seeks_.erase(seeks_.begin());
+  const std::uint64_t end = endOfTimesUpTo(fd, size, time);
+  seeks_.push_back({size, time, end});
+  return end;
 }
 
 Store::Result NativeStore::match(const Search& search) {
@@ -119,9 +143,21 @@ Store::Result NativeStore::match(const Search& search) {
   Handle holder(new Response(std::move(records)));
   auto size = static_cast<std::uint64_t>(status.st_size);
   std::uint64_t position = std::min<std::uint64_t>(search.start, size);
+  // A time window: the walk starts after the window's newest record and ends where its
+  // oldest begins; what lies between is still checked against the queries.
+  const TimeWindow window = timeWindowOf(search.queries);
+  std::uint64_t floor = format::kFileHeaderSize;
+  if (window.until) position = std::min(position, endOfTimes(fd, size, *window.until));
+  if (window.since && *window.since > INT64_MIN) {
+    floor = endOfTimes(fd, size, *window.since - 1);
+  }
   std::uint64_t found = 0;
   bool outOfTime = false;
   for (std::uint64_t examined = 1; found < search.count; ++examined) {
+    if (position <= floor) {
+      position = std::min<std::uint64_t>(position, format::kFileHeaderSize);
+      break;
+    }
     if (deadline.passed(examined)) {
       outOfTime = true;
       break;

@@ -31,6 +31,8 @@ enum {
 
 enum {
   VEK_OP_EQUAL = 1,
+  VEK_OP_AT_LEAST = 2, /* the value, a whole decimal number, is at least the term's */
+  VEK_OP_AT_MOST = 3,  /* the value, a whole decimal number, is at most the term's */
 };
 
 #define VEK_START_NEWEST UINT64_MAX
@@ -46,10 +48,21 @@ vek_object* vek_open_path(const char* path, uint32_t options);
 /* A new, empty query (kind 1) or query list (kind 2); NULL for any other kind. */
 vek_object* vek_new(uint32_t kind);
 
-/* Adds the term "the message's value for key equals value" to a query. 0 on success; -1 for
- * an object that is no query, a NULL key or value, or an operation other than VEK_OP_EQUAL.
- * A message's value for a key is that of its first field with the key; a message without
- * the key fails the term. A query without terms matches every message. */
+/* Adds a term to a query: with VEK_OP_EQUAL, "the message's value for key equals value";
+ * with VEK_OP_AT_LEAST or VEK_OP_AT_MOST, "the message's value for key, read as a whole
+ * decimal number, is at least (at most) value", which must itself be a whole decimal number
+ * (an optional '-', then 1 to 18 digits). 0 on success; -1 for an object that is no query, a
+ * NULL key or value, another operation, or a bound that is no such number. A message's value
+ * for a key is that of its first field with the key; a message without the key fails the
+ * term, and so does one whose value is no whole decimal number for a bound. A query without
+ * terms matches every message.
+ * Bounds narrow a search, not only its check: "Level" at most N is "this priority or more
+ * urgent" (the journal's own index of PRIORITY finds them), and bounds on "Time" (seconds
+ * since 1970) are a window the search seeks to rather than walks to: it starts at the newest
+ * message of the window and ends where the window does. A query list's window is the span
+ * of its queries' windows. The seek takes the store's messages to stand in time order, as
+ * their writers stamp them: the journal by each file's time index, the native store by
+ * bisecting its data file; a message whose time stands out of order may so be passed. */
 int vek_set_query(vek_object* query, const char* key, const char* value, uint32_t operation);
 
 /* The list holds the query on its own account: the caller may release its own share. A list
@@ -71,6 +84,13 @@ void vek_append(vek_object* query_list, vek_object* query);
  * the store. */
 vek_object* vek_match(vek_object* store, vek_object* query_list, uint64_t* resume, uint64_t start,
                       uint64_t count, uint32_t duration, int32_t direction);
+
+/* The boots of the machine whose messages a store holds, oldest first, as a response with one
+ * message per boot: "Boot" (its ID, 32 lowercase hex digits), "FirstTime" and "LastTime"
+ * (seconds since 1970 of its oldest and newest message). A term "_BOOT_ID" equal to an ID
+ * selects the messages of that boot. An empty response for a journal without entries; NULL
+ * for a store that keeps no boots (a native store) or an object that is no store. */
+vek_object* vek_boots(vek_object* store);
 
 /* The next message of a response, in the response's order; NULL after the last. */
 vek_object* vek_next(vek_object* response);

@@ -1,5 +1,7 @@
 // The client interface over every kind of store: share counting, queries and their
 // matching, and the argument checks around a store's search.
+#include <algorithm>
+#include <charconv>
 #include <new>
 
 #include "platform/vek/default_store.h"
@@ -40,6 +42,64 @@ void Query::addEqualTerm(std::string key, std::string value) {
   terms_.emplace_back(std::move(key), std::move(value));
 }
 
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  const std::size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
+  if (digits == 0 || digits > 18) return std::nullopt;
+  std::int64_t number = 0;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (problem != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+namespace {
+
+// The window of one query: its bounds on Time, and an equal term on Time that names a whole
+// number in the form a store writes it.
+TimeWindow windowOfQuery(const Query& query) {
+  TimeWindow window;
+  const auto narrowSince = [&](std::int64_t since) {
+    window.since = window.since ? std::max(*window.since, since) : since;
+  };
+  const auto narrowUntil = [&](std::int64_t until) {
+    window.until = window.until ? std::min(*window.until, until) : until;
+  };
+  for (const Query::Bound& bound : query.bounds()) {
+    if (bound.key != "Time") continue;
+    if (bound.atLeast) {
+      narrowSince(bound.limit);
+    } else {
+      narrowUntil(bound.limit);
+    }
+  }
+  for (const auto& [key, value] : query.terms()) {
+    if (key != "Time") continue;
+    const std::optional<std::int64_t> time = wholeNumber(value);
+    if (time && std::to_string(*time) == value) {
+      narrowSince(*time);
+      narrowUntil(*time);
+    }
+  }
+  return window;
+}
+
+}  // namespace
+
+TimeWindow timeWindowOf(const vek_object* queries) {
+  if (queries == nullptr) return {};
+  if (is(queries, ObjectKind::kQuery)) return windowOfQuery(*static_cast<const Query*>(queries));
+  const auto& list = static_cast<const QueryList*>(queries)->queries();
+  if (list.empty()) return {};
+  TimeWindow span = windowOfQuery(*static_cast<const Query*>(list.front().get()));
+  for (const Handle& query : list) {
+    const TimeWindow window = windowOfQuery(*static_cast<const Query*>(query.get()));
+    span.since = span.since && window.since ? std::optional(std::min(*span.since, *window.since))
+                                            : std::nullopt;
+    span.until = span.until && window.until ? std::optional(std::max(*span.until, *window.until))
+                                            : std::nullopt;
+  }
+  return span;
+}
+
 namespace {
 
 // Whether the message's first value for `key` is `value`.
@@ -57,6 +117,13 @@ bool Query::matches(const std::vector<format::FieldView>& fields, const KernelTe
   if (kernelOnly_ && !firstValueIs(fields, kernel.key, kernel.value)) return false;
   for (const auto& [key, value] : terms_) {
     if (!firstValueIs(fields, key, value)) return false;
+  }
+  for (const Bound& bound : bounds_) {
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const format::FieldView& f) { return f.key == bound.key; });
+    if (field == fields.end()) return false;
+    const std::optional<std::int64_t> number = wholeNumber(field->value);
+    if (!number || (bound.atLeast ? *number < bound.limit : *number > bound.limit)) return false;
   }
   return true;
 }
@@ -91,12 +158,23 @@ vek_object* vek_new(uint32_t kind) {
 }
 
 int vek_set_query(vek_object* query, const char* key, const char* value, uint32_t operation) {
-  if (!vek::is(query, ObjectKind::kQuery) || key == nullptr || value == nullptr ||
-      operation != VEK_OP_EQUAL) {
-    return -1;
-  }
+  if (!vek::is(query, ObjectKind::kQuery) || key == nullptr || value == nullptr) return -1;
   try {
-    static_cast<vek::Query*>(query)->addEqualTerm(key, value);
+    auto* terms = static_cast<vek::Query*>(query);
+    switch (operation) {
+      case VEK_OP_EQUAL:
+        terms->addEqualTerm(key, value);
+        break;
+      case VEK_OP_AT_LEAST:
+      case VEK_OP_AT_MOST: {
+        const std::optional<std::int64_t> limit = vek::wholeNumber(value);
+        if (!limit) return -1;
+        terms->addBound({key, operation == VEK_OP_AT_LEAST, *limit});
+        break;
+      }
+      default:
+        return -1;
+    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -127,6 +205,15 @@ vek_object* vek_match(vek_object* store, vek_object* query_list, uint64_t* resum
   }
   if (resume != nullptr && result.resume) *resume = *result.resume;
   return result.response.release();
+}
+
+vek_object* vek_boots(vek_object* store) {
+  if (!vek::is(store, ObjectKind::kStore)) return nullptr;
+  try {
+    return static_cast<vek::Store*>(store)->boots().release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 vek_object* vek_next(vek_object* response) {

@@ -59,12 +59,24 @@ struct KernelTerm {
   std::string_view value;
 };
 
+// A whole decimal number as bounds compare them: an optional '-', then 1 to 18 digits;
+// nothing for any other text.
+std::optional<std::int64_t> wholeNumber(std::string_view text);
+
 class Query : public SharedObject {
  public:
   using Term = std::pair<std::string, std::string>;  // key, value
+  // "The value of key, as a whole number, is at least (or at most) limit."
+  struct Bound {
+    std::string key;
+    bool atLeast = false;
+    std::int64_t limit = 0;
+    bool operator==(const Bound&) const = default;
+  };
 
   Query() : SharedObject(ObjectKind::kQuery) {}
   void addEqualTerm(std::string key, std::string value);
+  void addBound(Bound bound) { bounds_.push_back(std::move(bound)); }
   // From now on the query matches only the kernel's own messages, as the searched store
   // knows them.
   void selectKernel() { kernelOnly_ = true; }
@@ -74,9 +86,11 @@ class Query : public SharedObject {
   // terms matches every message.
   bool matches(const std::vector<format::FieldView>& fields, const KernelTerm& kernel) const;
   const std::vector<Term>& terms() const { return terms_; }
+  const std::vector<Bound>& bounds() const { return bounds_; }
 
  private:
   std::vector<Term> terms_;
+  std::vector<Bound> bounds_;
   bool kernelOnly_ = false;
 };
 
@@ -97,6 +111,18 @@ class QueryList : public SharedObject {
 // NULL for every message; `kernel` is how the searched store knows the kernel's messages.
 bool matchesQueries(const vek_object* queries, const std::vector<format::FieldView>& fields,
                     const KernelTerm& kernel);
+
+// The span of "Time" (seconds since 1970, both ends included) that a search's queries can
+// match at all; an end left open is unbounded. A search seeks to it rather than walking.
+struct TimeWindow {
+  std::optional<std::int64_t> since;
+  std::optional<std::int64_t> until;
+  bool operator==(const TimeWindow&) const = default;
+};
+
+// The window of a query list, a single query or NULL (unbounded): a query's from its bounds
+// and whole-number equal terms on "Time", a list's the span of its queries' windows.
+TimeWindow timeWindowOf(const vek_object* queries);
 
 class Response;
 
@@ -197,6 +223,9 @@ class Store : public SharedObject {
     std::optional<std::uint64_t> resume;
   };
   virtual Result match(const Search& search) = 0;
+  // The boots the store's messages come from, as vek_boots hands them out; NULL for a store
+  // that keeps none.
+  virtual Handle boots() { return Handle(); }
   // What the store could not read since the last call, as log lines; empty for none.
   virtual std::string takeReadProblems() { return {}; }
   // Which kind of store this is and where its files are.

@@ -1,0 +1,35 @@
+// The boots of a store and the one a user names: the newest ("0"), one before it ("-1"),
+// one counted from the oldest ("1"), or one by its ID, as the journal's readers name them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/vek/vek.h"
+
+namespace vek {
+
+struct Boot {
+  std::string id;              // 32 lowercase hex digits
+  std::int64_t firstTime = 0;  // seconds since 1970 of its oldest message
+  std::int64_t lastTime = 0;   // and of its newest
+};
+
+// The boots of `store`, oldest first (vek_boots); nothing, with the reason, for a store that
+// keeps no boots.
+std::optional<std::vector<Boot>> bootsOf(vek_object* store, std::string* error = nullptr);
+
+// Whether `choice` has the form of a boot choice: a whole number (0, -N, N) or an ID of 32
+// hex digits (dashes between them allowed, any case).
+bool isBootChoice(std::string_view choice);
+
+// The boot `choice` names among `boots` (oldest first): 0 the newest, -N the N-th before it,
+// N the N-th from the oldest, or the boot of an ID. Nothing, with the reason, for a choice
+// that names none of them.
+std::optional<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice,
+                               std::string* error = nullptr);
+
+}  // namespace vek
