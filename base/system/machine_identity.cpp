@@ -145,7 +145,8 @@ std::vector<Person> peopleAccounts(std::string_view passwd, UidRange range) {
     if (fields[0].starts_with('+') || fields[0].starts_with('-')) return;
     const std::optional<unsigned long> uid = decimal(fields[2]);
     if (!uid || *uid < range.min || *uid > range.max || fields[0] == "nobody") return;
-    people.push_back({std::string(fields[0]), std::string(fields[5])});
+    const std::string_view comment = fields[4].substr(0, fields[4].find(','));
+    people.push_back({std::string(fields[0]), std::string(fields[5]), std::string(comment)});
   });
   return people;
 }
@@ -167,6 +168,7 @@ MachineIdentity readMachineIdentity(const std::string& root, std::string hostNam
   }
   const std::optional<std::string> loginDefs = readRegularFile(joinPath(root, "etc/login.defs"));
   const UidRange range = loginDefs ? peopleUidRange(*loginDefs) : UidRange{};
+  identity.peopleUids = range;
   if (std::optional<std::string> passwd = readRegularFile(joinPath(root, "etc/passwd"))) {
     identity.people = peopleAccounts(*passwd, range);
   }

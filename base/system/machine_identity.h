@@ -15,8 +15,21 @@ namespace platform {
 struct Person {
   std::string name;  // the account's login name
   std::string home;  // its home directory, as the user database gives it
+  std::string fullName =
+      {};  // the first part of its comment field ("Maria Hoffmann"), may be empty
 
   friend bool operator==(const Person&, const Person&) = default;
+};
+
+// The UIDs the system gives to people when its login configuration is silent.
+inline constexpr unsigned long kDefaultUidMin = 1000;
+inline constexpr unsigned long kDefaultUidMax = 60000;
+
+struct UidRange {
+  unsigned long min = kDefaultUidMin;
+  unsigned long max = kDefaultUidMax;
+
+  friend bool operator==(const UidRange&, const UidRange&) = default;
 };
 
 struct MachineIdentity {
@@ -24,13 +37,10 @@ struct MachineIdentity {
   std::vector<std::string> domains;  // the resolver's search list and domain, in its order
   std::vector<Person> people;        // accounts with a UID in the people's range
   std::string machineId;             // etc/machine-id's 32 hex digits; empty when none
+  UidRange peopleUids = {};          // the people's range, for accounts the machine lacks
 
   friend bool operator==(const MachineIdentity&, const MachineIdentity&) = default;
 };
-
-// The UIDs the system gives to people when its login configuration is silent.
-inline constexpr unsigned long kDefaultUidMin = 1000;
-inline constexpr unsigned long kDefaultUidMax = 60000;
 
 // The host name the kernel holds (gethostname); empty when it cannot be read.
 std::string localHostName();
@@ -42,10 +52,6 @@ MachineIdentity readMachineIdentity(const std::string& root, std::string hostNam
 
 // The pure parts, for the files' contents.
 std::vector<std::string> resolverDomains(std::string_view resolvConf);
-struct UidRange {
-  unsigned long min = kDefaultUidMin;
-  unsigned long max = kDefaultUidMax;
-};
 UidRange peopleUidRange(std::string_view loginDefs);
 std::vector<Person> peopleAccounts(std::string_view passwd, UidRange range);
 // The ID of etc/machine-id's first line: 32 hex digits, in lower case; empty otherwise.

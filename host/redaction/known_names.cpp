@@ -28,6 +28,37 @@ std::u16string lowerOf(std::string_view s) {
   return out;
 }
 
+// Accounts named so are common enough on servers ("deploy", "backup", "build") that their
+// names are everywhere in logs as ordinary words too.
+constexpr std::u16string_view kOrdinaryWords[] = {
+    u"admin",  u"app",   u"backup",  u"build",   u"data",    u"demo",    u"deploy", u"dev",
+    u"docker", u"git",   u"guest",   u"media",   u"monitor", u"ops",     u"runner", u"service",
+    u"share",  u"staff", u"student", u"support", u"sync",    u"test",    u"tester", u"user",
+    u"users",  u"web",   u"worker",  u"www",     u"ci",      u"backups", u"mail",   u"report"};
+
+// Domains whose parent is a registry's, not an organisation's ("example.co.uk" has the parent
+// "co.uk"): a second-level label of these under a two-letter country code.
+constexpr std::u16string_view kRegistryLabels[] = {u"co",  u"com", u"net", u"org", u"gov",
+                                                   u"edu", u"ac",  u"or",  u"ne",  u"go"};
+
+// The parent of a domain that an organisation holds ("ops.example-corp.io" has the parent
+// "example-corp.io"); empty when the parent would be a registry's or a top-level domain.
+std::u16string_view organisationParent(std::u16string_view domain) {
+  const std::size_t dot = domain.find(u'.');
+  if (dot == std::u16string_view::npos) return {};
+  const std::u16string_view parent = domain.substr(dot + 1);
+  const std::size_t last = parent.rfind(u'.');
+  if (last == std::u16string_view::npos) return {};
+  const std::u16string_view second = parent.substr(0, last);
+  const std::u16string_view top = parent.substr(last + 1);
+  if (second.find(u'.') == std::u16string_view::npos && top.size() == 2) {
+    for (std::u16string_view label : kRegistryLabels) {
+      if (second == label) return {};
+    }
+  }
+  return parent;
+}
+
 std::string_view lastComponent(std::string_view path) {
   while (path.ends_with('/')) path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -36,13 +67,21 @@ std::string_view lastComponent(std::string_view path) {
 
 }  // namespace
 
+bool isOrdinaryWord(std::u16string_view lower) {
+  for (std::u16string_view word : kOrdinaryWords) {
+    if (word == lower) return true;
+  }
+  return false;
+}
+
 std::u16string lowerText(std::u16string_view s) {
   std::u16string out(s);
   for (char16_t& c : out) c = lowerAscii(c);
   return out;
 }
 
-KnownNames::KnownNames(const platform::MachineIdentity& identity) {
+KnownNames::KnownNames(const platform::MachineIdentity& identity)
+    : peopleUids_(identity.peopleUids) {
   std::string_view host = identity.hostName;
   std::string_view hostDomain;
   if (const std::size_t dot = host.find('.'); dot != std::string_view::npos) {
@@ -57,13 +96,13 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity) {
   std::vector<std::string_view> domains;
   if (!hostDomain.empty()) domains.push_back(hostDomain);
   for (const std::string& domain : identity.domains) domains.push_back(domain);
-  for (std::string_view domain : domains) {
-    while (domain.ends_with('.')) domain.remove_suffix(1);
-    const std::u16string lower = lowerOf(domain);
-    if (!isFindable(domain) || lower == u"local" || lower == u"localdomain") continue;
-    if (std::find(domainsInOrder_.begin(), domainsInOrder_.end(), lower) == domainsInOrder_.end()) {
-      domainsInOrder_.push_back(lower);
-    }
+  for (std::string_view domain : domains) addDomain(domain);
+  // The organisation's own parent domain names it as well: its other machines live there
+  // ("gitlab.example-corp.io" beside the search domain "ops.example-corp.io").
+  const std::size_t configured = domainsInOrder_.size();
+  for (std::size_t d = 0; d < configured; ++d) {
+    const std::u16string parent(organisationParent(domainsInOrder_[d]));
+    if (!parent.empty()) addDomain(std::string(parent.begin(), parent.end()));
   }
   domains_ = domainsInOrder_;
   for (const std::u16string& domain : domains_) {
@@ -83,6 +122,25 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity) {
     // A home folder named otherwise than its account still names the person.
     const std::string_view folder = lastComponent(person.home);
     if (person.home.starts_with("/home/") && isFindable(folder)) add(folder, NameKind::kUser, key);
+    // The full name's words name the person too ("Maria Hoffmann"), but not one that is an
+    // ordinary word ("Build Service") or an initial.
+    std::string_view full = person.fullName;
+    while (!full.empty()) {
+      const std::size_t blank = full.find(' ');
+      const std::string_view part = full.substr(0, blank);
+      full = blank == std::string_view::npos ? std::string_view{} : full.substr(blank + 1);
+      if (part.size() < 3 || !isFindable(part) || isOrdinaryWord(lowerOf(part))) continue;
+      add(part, NameKind::kUser, key);
+    }
+  }
+}
+
+void KnownNames::addDomain(std::string_view domain) {
+  while (domain.ends_with('.')) domain.remove_suffix(1);
+  const std::u16string lower = lowerOf(domain);
+  if (!isFindable(domain) || lower == u"local" || lower == u"localdomain") return;
+  if (std::find(domainsInOrder_.begin(), domainsInOrder_.end(), lower) == domainsInOrder_.end()) {
+    domainsInOrder_.push_back(lower);
   }
 }
 
@@ -98,7 +156,7 @@ void KnownNames::notePrefix(std::u16string_view lower) {
 void KnownNames::add(std::string_view name, NameKind kind, std::u16string key) {
   std::u16string lower = lowerOf(name);
   notePrefix(lower);
-  const KnownName known{kind, std::move(key)};
+  const KnownName known{kind, std::move(key), kind == NameKind::kUser && isOrdinaryWord(lower)};
   if (std::any_of(lower.begin(), lower.end(), isSeparator)) {
     for (const auto& [existing, unused] : compound_) {
       if (existing == lower) return;

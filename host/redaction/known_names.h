@@ -20,13 +20,20 @@ enum class NameKind { kHost, kUser };
 struct KnownName {
   NameKind kind;
   std::u16string key;  // the name whose stand-in this is: a home folder's name maps to its user
+  // An account named like an ordinary word ("deploy", "backup"): replaced only where it
+  // stands as a name (after "user", in a path, before '@'), not in ordinary prose.
+  bool ordinary = false;
 };
+
+// Whether an account's name is an ordinary word of logs (in ASCII lower case).
+bool isOrdinaryWord(std::u16string_view lower);
 
 class KnownNames {
  public:
   explicit KnownNames(const platform::MachineIdentity& identity);
 
   const std::u16string& hostName() const { return hostName_; }  // empty when unknown
+  const platform::UidRange& peopleUids() const { return peopleUids_; }
   bool empty() const { return domains_.empty() && words_.empty() && compound_.empty(); }
 
   // Cheap tests that rule out nearly every word: whether a name (or a part of a compound
@@ -56,8 +63,10 @@ class KnownNames {
 
  private:
   void add(std::string_view name, NameKind kind, std::u16string key);
+  void addDomain(std::string_view domain);
 
   std::u16string hostName_;
+  platform::UidRange peopleUids_;
   std::vector<std::u16string> domains_;
   std::vector<std::u16string> domainsInOrder_;
   std::unordered_map<std::u16string, KnownName> words_;

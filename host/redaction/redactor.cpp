@@ -77,6 +77,86 @@ bool equalsLower(std::u16string_view s, std::u16string_view lower) {
   return true;
 }
 
+// The words before an IPv4-shaped number that make it a version ("firmware version 1.2.3.4").
+bool isVersionWord(std::u16string_view word) {
+  for (std::string_view v :
+       {"version", "ver", "firmware", "fw", "release", "build", "revision", "rev", "bios"}) {
+    if (equalsIgnoringCase(word, v)) return true;
+  }
+  return false;
+}
+
+// The first labels of kernel settings ("vm.swappiness", "net.ipv4.ip_forward"): a host named
+// so is not meant there.
+bool isSettingsNamespace(std::u16string_view label) {
+  for (std::string_view ns :
+       {"abi", "crypto", "debug", "dev", "fs", "kernel", "net", "sunrpc", "user", "vm"}) {
+    if (equalsIgnoringCase(label, ns)) return true;
+  }
+  return false;
+}
+
+// The words that say the next one is an account's name: "user NAME", "for NAME", "USER=NAME".
+bool isAccountWord(std::u16string_view word) {
+  for (std::string_view w : {"user", "for", "by", "account", "login", "logname", "owner", "as",
+                             "sudo_user", "ruser", "acct", "username", "uid", "auid"}) {
+    if (equalsIgnoringCase(word, w)) return true;
+  }
+  return false;
+}
+
+// The words that name a DHCP client's identifier, which is a hardware address or holds one.
+bool isClientIdWord(std::u16string_view word) {
+  for (std::string_view w : {"client-id", "clientid", "client-identifier", "client_id",
+                             "dhcp-client-identifier", "duid"}) {
+    if (equalsIgnoringCase(word, w)) return true;
+  }
+  return false;
+}
+
+bool isUpperOrDigit(char16_t c) { return (c >= u'A' && c <= u'Z') || isDigit(c); }
+
+// The value of the decimal digits `s` starts with, and their count; 0 digits when none.
+std::size_t decimalAt(std::u16string_view s, unsigned long& value) {
+  std::size_t n = 0;
+  value = 0;
+  while (n < s.size() && n < 10 && isDigit(s[n])) value = value * 10 + (s[n++] - u'0');
+  return n;
+}
+
+// Four decimal parts of at most 255 joined by '-' ("10-20-30-40"), as cloud host names
+// spell their address; its length, 0 when none.
+std::size_t dashedIpv4At(std::u16string_view s, std::uint32_t& value) {
+  std::size_t at = 0;
+  value = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (unitAt(s, at) != u'-') return 0;
+      ++at;
+    }
+    unsigned long octet = 0;
+    const std::size_t n = decimalAt(s.substr(at), octet);
+    if (n == 0 || n > 3 || octet > 255) return 0;
+    value = value << 8 | static_cast<std::uint32_t>(octet);
+    at += n;
+  }
+  if (isAlnum(unitAt(s, at)) || (unitAt(s, at) == u'-' && isDigit(unitAt(s, at + 1)))) return 0;
+  return at;
+}
+
+// Three groups of four hex digits joined by '.' ("5254.003a.7b9c"), as switches write a
+// hardware address; at least one of the digits a letter, so that numbers are none.
+bool isDottedMac(std::u16string_view word) {
+  if (word.size() != 14 || word[4] != u'.' || word[9] != u'.') return false;
+  bool letter = false;
+  for (std::size_t i = 0; i < 14; ++i) {
+    if (i == 4 || i == 9) continue;
+    if (!isHexDigit(word[i])) return false;
+    letter = letter || isAlpha(word[i]);
+  }
+  return letter;
+}
+
 // Addresses that identify no machine, left as they are so the report keeps reading well:
 // the unspecified and loopback addresses, the broadcast address and netmasks.
 bool isAnonymousIpv4(std::uint32_t v) {
@@ -134,6 +214,7 @@ class Redactor::Scan {
   std::size_t word(std::size_t i, const Word& w);
 
   bool email(std::size_t i, std::size_t end, std::size_t& next);
+  bool realm(std::size_t i, std::size_t atSign, std::size_t& next);
   std::size_t urlCredentials(std::size_t afterScheme);
   bool setting(std::size_t i, std::size_t end, std::size_t& next);
   bool bearer(std::size_t i, std::size_t end, std::size_t& next);
@@ -145,6 +226,11 @@ class Redactor::Scan {
   std::size_t takePending(std::size_t i);
   bool domainName(std::size_t i, std::size_t end, bool dotted);
   void names(std::size_t i, std::size_t end);
+  bool isVersion(std::size_t i) const;
+  bool standsAsName(std::size_t begin, std::size_t end) const;
+  bool spelledAddress(std::size_t i, std::size_t end, std::size_t& next);
+  bool directoryName(std::size_t i, std::size_t& next);
+  bool accountInContext(std::size_t i, std::size_t end, std::size_t& next);
   void knownName(std::size_t begin, std::size_t end, const KnownName& name);
 
   std::u16string_view in_;
@@ -233,6 +319,33 @@ std::size_t Redactor::Scan::addressLength(std::size_t i, char16_t previous) cons
   return 0;
 }
 
+// Whether the IPv4-shaped number at `i` is a version: a product's ("Chrome/120.0.0.0", a
+// capitalised word and '/' at the start of a token, not a path) or one a word names ("firmware
+// version 1.2.3.4").
+bool Redactor::Scan::isVersion(std::size_t i) const {
+  if (i == 0) return false;
+  std::size_t k = i;
+  if (in_[i - 1] == u'/') {
+    k = i - 1;
+    std::size_t letters = 0;
+    while (k > 0 && i - k < 40 && (isWordUnit(in_[k - 1]))) {
+      letters += isAlpha(in_[k - 1]) ? 1 : 0;
+      --k;
+    }
+    const char16_t before = k > 0 ? in_[k - 1] : char16_t{0};
+    // Products are named with a capital ("Chrome/", "Edg/", "Version/"); paths rarely are.
+    return letters > 0 && k < i - 1 && in_[k] >= u'A' && in_[k] <= u'Z' &&
+           (before == 0 || isSpace(before) || before == u'(' || before == u'"' || before == u';' ||
+            before == u',');
+  }
+  while (k > 0 && i - k < 4 && (isBlank(in_[k - 1]) || in_[k - 1] == u':' || in_[k - 1] == u'=')) {
+    --k;
+  }
+  const std::size_t wordEnd = k;
+  while (k > 0 && wordEnd - k < 9 && isAlpha(in_[k - 1])) --k;
+  return wordEnd > k && (k == 0 || !isAlnum(in_[k - 1])) && isVersionWord(span(k, wordEnd));
+}
+
 // Replaces the address at `i`; the position after it, or 0 when none starts there.
 std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
   const std::u16string_view rest = in_.substr(i);
@@ -252,7 +365,7 @@ std::size_t Redactor::Scan::address(std::size_t i, char16_t previous) {
   std::uint32_t value = 0;
   if (isDigit(c) && previous != u'.') {
     if (const std::size_t n = ipv4At(rest, value)) {
-      if (!isAnonymousIpv4(value)) found(Category::kIpv4, i, i + n);
+      if (!isAnonymousIpv4(value) && !isVersion(i)) found(Category::kIpv4, i, i + n);
       return i + n;
     }
   }
@@ -291,6 +404,15 @@ std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
   const char16_t next = at(j);
   std::size_t after = j;
   if (mayStartToken(in_[i], at(i + 1)) && shapedSecret(i, after)) return after;
+  if (spelledAddress(i, j, after)) return after;
+  if ((next == u'=' && (in_[i] | 0x20) == u'd' && (at(i + 1) | 0x20) == u'c' && j - i == 2) &&
+      directoryName(i, after)) {
+    return after;
+  }
+  if ((next == u'(' || (i > 0 && in_[i - 1] == u'(') || next == u'\\') &&
+      accountInContext(i, j, after)) {
+    return after;
+  }
   if (j - i == 5 && in_[i] == u'B' && i >= 5 && in_[i - 1] == u'-') {
     if (const std::size_t blockEnd = privateKeyBlockEnd(in_, i - 5, noKeyEndBefore_)) {
       found(Category::kSecret, i - 5, blockEnd);  // the whole block, its BEGIN and END lines too
@@ -324,15 +446,46 @@ bool Redactor::Scan::email(std::size_t i, std::size_t end, std::size_t& next) {
   const char16_t after = at(end);
   if ((after != u'@' && after != u'+' && after != u'%') || i < noEmailBefore_) return false;
   std::size_t k = end;
-  while (k < in_.size() && isLocalPartUnit(in_[k])) ++k;
-  const std::size_t domain = at(k) == u'@' ? mailDomainLength(in_.substr(k + 1)) : 0;
+  std::size_t atSign = 1;  // "%40" is the '@' of a mail address in a URL
+  while (k < in_.size() && isLocalPartUnit(in_[k])) {
+    if (in_[k] == u'%' && at(k + 1) == u'4' && at(k + 2) == u'0' && k > i) {
+      atSign = 3;
+      break;
+    }
+    ++k;
+  }
+  const bool hasAt = atSign == 3 || at(k) == u'@';
+  const std::size_t domain = hasAt ? mailDomainLength(in_.substr(k + atSign)) : 0;
   if (domain == 0) {
+    if (hasAt && atSign == 1 && realm(i, k, next)) return true;
     noEmailBefore_ = k;  // every local part starting in this run would end at k too
     return false;
   }
-  const std::size_t stop = k + 1 + domain;
+  const std::size_t stop = k + atSign + domain;
+  // "git@host.example.org:group/project.git" is an SSH remote: its user is no mailbox.
+  if (at(stop) == u':' && (isAlnum(at(stop + 1)) || at(stop + 1) == u'/' || at(stop + 1) == u'~')) {
+    noEmailBefore_ = k;
+    return false;
+  }
   found(Category::kEmail, i, stop);
   next = stop;
+  return true;
+}
+
+// "user@REALM": a directory service's user in its Kerberos realm (one upper-case label; a
+// realm of several labels reads as a mail address and is hidden as one).
+bool Redactor::Scan::realm(std::size_t i, std::size_t atSign, std::size_t& next) {
+  std::size_t r = atSign + 1;
+  std::size_t letters = 0;
+  while (r < in_.size() && (isUpperOrDigit(in_[r]) || in_[r] == u'-')) {
+    letters += isAlpha(in_[r]) ? 1 : 0;
+    ++r;
+  }
+  if (letters < 2 || r - atSign - 1 > 63 || isAlnum(at(r)) || at(r) == u'.') return false;
+  if (!isAlpha(in_[i])) return false;
+  found(Category::kUser, i, atSign);
+  found(Category::kDomain, atSign + 1, r);
+  next = r;
   return true;
 }
 
@@ -510,13 +663,174 @@ bool Redactor::Scan::domainName(std::size_t i, std::size_t end, bool dotted) {
 }
 
 void Redactor::Scan::knownName(std::size_t begin, std::size_t end, const KnownName& name) {
+  if (name.ordinary && !standsAsName(begin, end)) return;
   found(name.kind == NameKind::kHost ? Category::kHost : Category::kUser, begin, end, &name.key);
+}
+
+// Whether the word at [begin, end) stands where an account's name does: in a path, before
+// '@', in parentheses as cron writes it, before sudo's " : ", or after a word or key that
+// announces an account ("user NAME", "for NAME", "USER=NAME", "(uid=1000)").
+bool Redactor::Scan::standsAsName(std::size_t begin, std::size_t end) const {
+  const char16_t before = begin > 0 ? in_[begin - 1] : char16_t{0};
+  const char16_t after = at(end);
+  if (before == u'/' || before == u'~' || after == u'@' || after == u'/' ||
+      (before == u'(' && after == u')') || after == u'(') {
+    return true;
+  }
+  if (after == u' ' && at(end + 1) == u':' && at(end + 2) == u' ') return true;
+  std::size_t k = begin;
+  if (k > 0 && (in_[k - 1] == u'=' || in_[k - 1] == u':')) {
+    --k;
+  } else {
+    while (k > 0 && begin - k < 3 && isBlank(in_[k - 1])) --k;
+    if (k == begin) return false;
+  }
+  const std::size_t wordEnd = k;
+  while (k > 0 && wordEnd - k < 10 && (isAlpha(in_[k - 1]) || in_[k - 1] == u'_')) --k;
+  return wordEnd > k && (k == 0 || !isAlnum(in_[k - 1])) && isAccountWord(span(k, wordEnd));
+}
+
+// Addresses in the spellings of names: "ip-10-20-30-40" (a cloud host's name),
+// "enx525400123456" (an interface named after its hardware address), "5254.0012.3456" (a
+// switch's), and a DHCP client's identifier in bare hex after the word that names it.
+bool Redactor::Scan::spelledAddress(std::size_t i, std::size_t end, std::size_t& next) {
+  const char16_t first = lowerAscii(in_[i]);
+  if (first == u'i' && lowerAscii(at(i + 1)) == u'p' && at(i + 2) == u'-') {
+    std::uint32_t value = 0;
+    if (const std::size_t n = dashedIpv4At(in_.substr(i + 3), value)) {
+      if (!isAnonymousIpv4(value)) found(Category::kIpv4, i + 3, i + 3 + n);
+      next = i + 3 + n;
+      return true;
+    }
+    return false;
+  }
+  if (first == u'e' && end - i == 15 && lowerAscii(at(i + 1)) == u'n' &&
+      lowerAscii(at(i + 2)) == u'x') {
+    for (std::size_t k = i + 3; k < end; ++k) {
+      if (!isHexDigit(in_[k])) return false;
+    }
+    found(Category::kMac, i + 3, end);
+    next = end;
+    return true;
+  }
+  if (end - i == 14 && isHexDigit(first) && isDottedMac(span(i, end))) {
+    found(Category::kMac, i, end);
+    next = end;
+    return true;
+  }
+  if ((first == u'c' || first == u'd') && isClientIdWord(span(i, end))) {
+    std::size_t v = end;
+    while (isBlank(at(v)) || at(v) == u'=' || at(v) == u':' || at(v) == u'"') ++v;
+    std::size_t e = v, digits = 0;
+    while (e < in_.size() && (isHexDigit(in_[e]) || in_[e] == u':')) {
+      digits += in_[e] != u':' ? 1 : 0;
+      ++e;
+    }
+    while (e > v && in_[e - 1] == u':') --e;
+    if (digits < 12 || digits % 2 != 0 || digits > 64 || isAlnum(at(e))) return false;
+    found(Category::kMac, v, e);
+    next = e;
+    return true;
+  }
+  return false;
+}
+
+// "dc=example,dc=net": a directory's name for a domain, hidden as that domain.
+bool Redactor::Scan::directoryName(std::size_t i, std::size_t& next) {
+  std::size_t k = i;
+  std::size_t labels = 0;
+  std::size_t end = i;
+  while (labels < 16 &&
+         (lowerAscii(at(k)) == u'd' && lowerAscii(at(k + 1)) == u'c' && at(k + 2) == u'=')) {
+    std::size_t v = k + 3;
+    while (v < in_.size() && (isAlnum(in_[v]) || in_[v] == u'-')) ++v;
+    if (v == k + 3) break;
+    ++labels;
+    end = v;
+    if (at(v) != u',') break;
+    k = v + 1;
+    while (isBlank(at(k))) ++k;
+  }
+  if (labels < 2) return false;
+  found(Category::kDomain, i, end);
+  next = end;
+  return true;
+}
+
+// A directory service's user, known by where it stands: "NAME(uid=1002)" and
+// "uid=1002(NAME)" with a UID in the people's range, and "DOMAIN\NAME".
+bool Redactor::Scan::accountInContext(std::size_t i, std::size_t end, std::size_t& next) {
+  const platform::UidRange& range = names_.peopleUids();
+  const auto isPersonsUid = [&](std::size_t digitsAt, std::size_t& digitsEnd) {
+    unsigned long uid = 0;
+    const std::size_t n = decimalAt(in_.substr(digitsAt), uid);
+    digitsEnd = digitsAt + n;
+    return n > 0 && uid >= range.min && uid <= range.max;
+  };
+  std::size_t digitsEnd = 0;
+  if (at(end) == u'(' && span(end, std::min(in_.size(), end + 5)) == u"(uid=" &&
+      isPersonsUid(end + 5, digitsEnd) && at(digitsEnd) == u')' && isAlpha(in_[i])) {
+    found(Category::kUser, i, end);
+    next = end;
+    return true;
+  }
+  if (i > 0 && in_[i - 1] == u'(' && at(end) == u')' && isAlpha(in_[i])) {
+    std::size_t d = i - 1;
+    while (d > 0 && i - 1 - d < 10 && isDigit(in_[d - 1])) --d;
+    // "uid=", "euid=", "gid=" and their kin: a group is mostly named after its person.
+    const bool idKey = d >= 4 && in_[d - 1] == u'=' &&
+                       (equalsIgnoringCase(span(d - 4, d - 1), "uid") ||
+                        equalsIgnoringCase(span(d - 4, d - 1), "gid"));
+    if (idKey && d < i - 1 && isPersonsUid(d, digitsEnd) && digitsEnd == i - 1) {
+      found(Category::kUser, i, end);
+      next = end;
+      return true;
+    }
+  }
+  if (at(end) == u'\\') {
+    // The domain: upper-case letters, digits and '-', as NetBIOS names are written.
+    std::size_t letters = 0;
+    for (std::size_t k = i; k < end; ++k) {
+      if (!isUpperOrDigit(in_[k]) && in_[k] != u'-') return false;
+      letters += isAlpha(in_[k]) ? 1 : 0;
+    }
+    std::size_t u = end + 1;
+    const bool escaped = at(u) == u'\\';  // the same, its backslash escaped
+    if (escaped) ++u;
+    // After a single backslash "\n", "\t" and their kin are a text's escapes, not a name.
+    const char16_t c = at(u);
+    if (letters < 2 || end - i > 15 || !isAlpha(c) ||
+        (!escaped && (c == u'n' || c == u'r' || c == u't' || c == u'u' || c == u'x'))) {
+      return false;
+    }
+    std::size_t e = u;
+    while (e < in_.size() && (isWordUnit(in_[e]) || in_[e] == u'$')) ++e;
+    while (e > u && (in_[e - 1] == u'.' || in_[e - 1] == u'-')) --e;
+    found(Category::kDomain, i, end);
+    found(Category::kUser, u, e);
+    next = e;
+    return true;
+  }
+  return false;
 }
 
 // Known names as a whole word or as a part of one between separators: "alice",
 // "/home/alice", "alice_backup.tar", "build-7.lan".
 void Redactor::Scan::names(std::size_t i, std::size_t end) {
   std::size_t s = i;
+  // "vm.swappiness": a kernel setting's name, whose first label is no host.
+  if (std::size_t dot = span(i, end).find(u'.'); dot != std::u16string_view::npos && dot > 0 &&
+                                                 isSettingsNamespace(span(i, i + dot)) &&
+                                                 isAlpha(at(i + dot + 1))) {
+    std::size_t label = i + dot + 1;
+    while (label < end && isAlnum(in_[label])) ++label;
+    const std::u16string_view second = span(i + dot + 1, label);
+    if (!equalsIgnoringCase(second, "local") && !equalsIgnoringCase(second, "lan") &&
+        !equalsIgnoringCase(second, "localdomain") && !equalsIgnoringCase(second, "internal") &&
+        !equalsIgnoringCase(second, "home")) {
+      s = i + dot + 1;
+    }
+  }
   while (s < end) {
     const std::size_t partStart = s;
     bool matched = false;
@@ -554,7 +868,9 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
   switch (f.category) {
     case Category::kIpv4: {
       std::uint32_t value = 0;
-      ipv4At(spelling, value);
+      if (ipv4At(spelling, value) == 0 && dashedIpv4At(spelling, value) > 0) {
+        return standIns_.ipv4As(value, spelling, StandIns::Spelling::kDashedIpv4);
+      }
       return standIns_.ipv4(value, spelling);
     }
     case Category::kIpv6: {
@@ -567,7 +883,14 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
       for (char16_t d : spelling) {
         if (isHexDigit(d)) digits.push_back(lowerAscii(d));
       }
-      return standIns_.mac(digits, spelling);
+      if (spelling.find(u':') != std::u16string_view::npos ||
+          spelling.find(u'-') != std::u16string_view::npos) {
+        return standIns_.mac(digits, spelling);
+      }
+      return standIns_.macAs(digits, spelling,
+                             spelling.find(u'.') != std::u16string_view::npos
+                                 ? StandIns::Spelling::kDottedHex
+                                 : StandIns::Spelling::kBareHex);
     }
     case Category::kEmail:
       return standIns_.email(lowerText(spelling), spelling);
@@ -576,6 +899,23 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
     case Category::kHost:
       return standIns_.host(f.key ? *f.key : lowerText(spelling), spelling);
     case Category::kDomain:
+      if (spelling.size() > 3 && lowerAscii(spelling[0]) == u'd' &&
+          lowerAscii(spelling[1]) == u'c' && spelling[2] == u'=') {
+        // "dc=example,dc=net" is the domain "example.net".
+        std::u16string dotted;
+        for (std::size_t k = 0; k < spelling.size();) {
+          if (spelling.substr(k, 3).size() == 3 && lowerAscii(spelling[k]) == u'd' &&
+              lowerAscii(spelling[k + 1]) == u'c' && spelling[k + 2] == u'=') {
+            if (!dotted.empty()) dotted.push_back(u'.');
+            k += 3;
+            while (k < spelling.size() && spelling[k] != u',')
+              dotted.push_back(lowerAscii(spelling[k++]));
+          } else {
+            ++k;
+          }
+        }
+        return standIns_.domainAs(dotted, spelling, StandIns::Spelling::kDirectoryName);
+      }
       return standIns_.domain(f.key ? *f.key : lowerText(spelling), spelling);
     case Category::kSecret:
       return standIns_.secret(spelling);

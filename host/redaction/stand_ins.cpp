@@ -57,6 +57,35 @@ std::u16string macStandIn(std::uint32_t n, std::size_t groups) {
   return out;
 }
 
+// The canonical stand-in written in another spelling.
+std::u16string respelled(const std::u16string& standIn, StandIns::Spelling as) {
+  std::u16string out;
+  switch (as) {
+    case StandIns::Spelling::kDashedIpv4:
+      out = standIn;
+      for (char16_t& c : out) {
+        if (c == u'.') c = u'-';
+      }
+      return out;
+    case StandIns::Spelling::kBareHex:
+    case StandIns::Spelling::kDottedHex:
+      for (char16_t c : standIn) {
+        if (c == u':') continue;
+        if (as == StandIns::Spelling::kDottedHex && !out.empty() && (out.size() + 1) % 5 == 0) {
+          out.push_back(u'.');
+        }
+        out.push_back(c);
+      }
+      return out;
+    case StandIns::Spelling::kDirectoryName: {
+      out = u"dc=";
+      for (char16_t c : standIn) out += c == u'.' ? std::u16string(u",dc=") : std::u16string(1, c);
+      return out;
+    }
+  }
+  return standIn;
+}
+
 }  // namespace
 
 std::string_view categoryName(Category category) {
@@ -111,14 +140,43 @@ const std::u16string* StandIns::cached(Category category, const HashedSpelling& 
 const std::u16string& StandIns::lookUp(Category category, std::u16string key,
                                        std::u16string_view spelling) {
   if (const std::u16string* known = cached(category, spelling)) return *known;
+  const std::u16string& standIn = standInOf(category, std::move(key));
+  record(category, spelling, standIn);
+  return standIn;
+}
+
+const std::u16string& StandIns::standInOf(Category category, std::u16string key) {
   Table& table = tables_[static_cast<std::size_t>(category)];
   auto found = table.find(key);
   if (found == table.end()) {
     std::u16string standIn = next(category, key);
     found = table.emplace(std::move(key), std::move(standIn)).first;
   }
-  record(category, spelling, found->second);
   return found->second;
+}
+
+const std::u16string& StandIns::lookUpAs(Category category, std::u16string key,
+                                         std::u16string_view spelling, Spelling as) {
+  if (const std::u16string* known = cached(category, spelling)) return *known;
+  record(category, spelling, respelled(standInOf(category, std::move(key)), as));
+  return *cached(category, spelling);
+}
+
+const std::u16string& StandIns::ipv4As(std::uint32_t value, std::u16string_view spelling,
+                                       Spelling as) {
+  return lookUpAs(Category::kIpv4,
+                  dotted(value >> 24, value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF),
+                  spelling, as);
+}
+
+const std::u16string& StandIns::macAs(std::u16string_view lowerHex, std::u16string_view spelling,
+                                      Spelling as) {
+  return lookUpAs(Category::kMac, std::u16string(lowerHex), spelling, as);
+}
+
+const std::u16string& StandIns::domainAs(std::u16string_view lower, std::u16string_view spelling,
+                                         Spelling as) {
+  return lookUpAs(Category::kDomain, std::u16string(lower), spelling, as);
 }
 
 const std::u16string& StandIns::ipv4(std::uint32_t value, std::u16string_view spelling) {

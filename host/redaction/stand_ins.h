@@ -56,6 +56,17 @@ class StandIns {
   const std::u16string& domain(std::u16string_view lower, std::u16string_view spelling);
   const std::u16string& secret(std::u16string_view value);
 
+  // The same stand-ins written as the original was: an IPv4 address with dashes
+  // ("ip-10-0-0-7"), a hardware address as bare hex ("enx525400123456") or in dotted groups
+  // of four ("5254.0012.3456"), a domain as a directory's name ("dc=example,dc=net"). One
+  // original in two spellings has one stand-in in two spellings.
+  enum class Spelling { kDashedIpv4, kBareHex, kDottedHex, kDirectoryName };
+  const std::u16string& ipv4As(std::uint32_t value, std::u16string_view spelling, Spelling as);
+  const std::u16string& macAs(std::u16string_view lowerHex, std::u16string_view spelling,
+                              Spelling as);
+  const std::u16string& domainAs(std::u16string_view lower, std::u16string_view spelling,
+                                 Spelling as);
+
   // Gives names their stand-ins ahead of the scan, so that the machine's own host name is
   // always host-1 and its domains domain-1, domain-2... in the resolver's order. Nothing is
   // recorded until a name is actually replaced.
@@ -78,6 +89,9 @@ class StandIns {
   };
   using Table = std::unordered_map<std::u16string, std::u16string, Hash, std::equal_to<>>;
   const std::u16string& lookUp(Category category, std::u16string key, std::u16string_view spelling);
+  const std::u16string& lookUpAs(Category category, std::u16string key,
+                                 std::u16string_view spelling, Spelling as);
+  const std::u16string& standInOf(Category category, std::u16string key);
   std::u16string next(Category category, std::u16string_view key);
   void record(Category category, std::u16string_view spelling, const std::u16string& standIn);
 

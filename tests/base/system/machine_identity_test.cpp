@@ -50,7 +50,8 @@ TEST(MachineIdentityTest, PeopleAreTheAccountsInTheRangeAndNoSystemAccount) {
       "erin:x:1200:1200::/home/erin";
   EXPECT_EQ(
       peopleAccounts(passwd, UidRange{}),
-      (std::vector<Person>{{"alice", "/home/alice"}, {"bob", "/home/b"}, {"erin", "/home/erin"}}));
+      (std::vector<Person>{
+          {"alice", "/home/alice", "Alice"}, {"bob", "/home/b", ""}, {"erin", "/home/erin", ""}}));
   EXPECT_EQ(peopleAccounts(passwd, UidRange{500, 999}),
             (std::vector<Person>{{"svc", "/var/lib/svc"}}));
 }
@@ -77,7 +78,8 @@ TEST(MachineIdentityTest, ReadsTheFilesUnderTheRoot) {
             (MachineIdentity{"kestrel",
                              {"lab.example.net"},
                              {{"jdoe", "/home/jdoe"}},
-                             "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60"}));
+                             "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60",
+                             {2000, kDefaultUidMax}}));
 }
 
 TEST(MachineIdentityTest, MissingFilesAndFilesThatAreNoFilesGiveNothing) {

@@ -121,8 +121,8 @@ const Case kCases[] = {
     {"domain_alone", "search corp.example.net", "search domain-1.example"},
     {"machine_id_in_the_journal_folder", "store /var/log/journal/5F0C3E9A1B2D4C6E8F0A1B2C3D4E5F60",
      "store /var/log/journal/host-2"},
-    {"other_domains_kept", "mirror deb.debian.org and example.net",
-     "mirror deb.debian.org and example.net"},
+    {"other_domains_kept", "mirror deb.debian.org and example.org",
+     "mirror deb.debian.org and example.org"},
     // The machine's people, not its system accounts.
     {"user_in_home_path", "open /home/alice/.ssh/authorized_keys",
      "open /home/user-1/.ssh/authorized_keys"},
