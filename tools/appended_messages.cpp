@@ -48,7 +48,8 @@ void AppendedMessages::setAnchor(const std::vector<vek::Message>& newestFirst,
 }
 
 std::vector<vek::Message> AppendedMessages::first(vek_object* store, vek_object* queries,
-                                                  std::uint64_t count) {
+                                                  std::uint64_t count, const DataFileState& file) {
+  file_ = file;
   // The newest alone first: where it begins is the anchor's position.
   std::optional<Batch> newest = search(store, queries, VEK_START_NEWEST, 1);
   if (!newest || newest->messages.empty()) return {};
@@ -66,21 +67,46 @@ std::vector<vek::Message> AppendedMessages::first(vek_object* store, vek_object*
   return oldestFirst(std::move(found));
 }
 
-std::vector<vek::Message> AppendedMessages::next(vek_object* store, vek_object* queries) {
-  return identity_ == AnchorIdentity::kPosition ? newerByPosition(store, queries)
+std::vector<vek::Message> AppendedMessages::next(vek_object* store, vek_object* queries,
+                                                 const DataFileState& file) {
+  restarted_ = false;
+  return identity_ == AnchorIdentity::kPosition ? newerByPosition(store, queries, file)
                                                 : newerByContent(store, queries);
 }
 
-std::vector<vek::Message> AppendedMessages::newerByPosition(vek_object* store,
-                                                            vek_object* queries) {
+bool AppendedMessages::holdsAnchor(vek_object* store, vek_object* queries, std::uint64_t start,
+                                   std::uint64_t count, const vek::Message& candidate) const {
+  if (candidate != anchor_) return false;
+  const std::optional<Batch> part = search(store, queries, start, count);
+  return part && part->messages.size() == count && part->resume == anchorPosition_;
+}
+
+std::vector<vek::Message> AppendedMessages::newerByPosition(vek_object* store, vek_object* queries,
+                                                            const DataFileState& file) {
+  const auto startAnew = [&] {
+    // Positions of another file say nothing of this one: all of it is new.
+    const bool printed = anchored_;
+    anchored_ = false;
+    std::vector<vek::Message> all = first(store, queries, 0, file);
+    restarted_ = printed;
+    return all;
+  };
+  if (anchored_ && (file.exists != file_.exists || file.device != file_.device ||
+                    file.inode != file_.inode || file.size < file_.size)) {
+    return startAnew();
+  }
+  file_ = file;
   std::vector<vek::Message> found;  // newest first
   std::uint64_t start = VEK_START_NEWEST;
   std::uint64_t firstPosition = 0;  // where the newest found begins
   for (std::uint64_t count = 1;; count = std::min(count * 2, kLargestBatch)) {
     std::optional<Batch> batch = search(store, queries, start, count);
     // No further message: everything found was newer (an empty response, from a search out
-    // of time, cannot come from a search without a time limit).
-    if (!batch || batch->messages.empty()) break;
+    // of time, cannot come from a search without a time limit), so the anchor is gone.
+    if (!batch || batch->messages.empty()) {
+      if (anchored_) return startAnew();
+      break;
+    }
     // The first search is of one message from the newest end: its resume is where the
     // newest record begins.
     if (start == VEK_START_NEWEST) firstPosition = batch->resume;
@@ -101,6 +127,9 @@ std::vector<vek::Message> AppendedMessages::newerByPosition(vek_object* store,
         high = middle;
       }
     }
+    // The first message at or below the anchor's position must be the anchor, beginning
+    // there; else the file was rewritten in place.
+    if (!holdsAnchor(store, queries, start, low, batch->messages[low - 1])) return startAnew();
     for (std::uint64_t i = 0; i + 1 < low; ++i) found.push_back(std::move(batch->messages[i]));
     break;
   }

@@ -22,15 +22,33 @@ enum class AnchorIdentity {
   kContent,
 };
 
+// A native store's data file as a look finds it, taken before the store is searched: which
+// file it is and how long. No file: an empty store.
+struct DataFileState {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+};
+
 class AppendedMessages {
  public:
   explicit AppendedMessages(AnchorIdentity identity) : identity_(identity) {}
 
-  // The newest `count` messages matching `queries` (0: all), oldest first.
-  std::vector<vek::Message> first(vek_object* store, vek_object* queries, std::uint64_t count);
+  // The newest `count` messages matching `queries` (0: all), oldest first. `file` is the
+  // native store's data file (kPosition only).
+  std::vector<vek::Message> first(vek_object* store, vek_object* queries, std::uint64_t count,
+                                  const DataFileState& file = {});
   // The matching messages newer than the anchor, oldest first; the store object may be a new
-  // one of the same store.
-  std::vector<vek::Message> next(vek_object* store, vek_object* queries);
+  // one of the same store. By position, the anchor's place counts only in the file it was
+  // found in, while that file is not shorter and still holds the anchor there; else the data
+  // file is another one (rotated, replaced, cut back or rewritten), and every message of it
+  // is new: all of them, oldest first, and restarted() says so.
+  std::vector<vek::Message> next(vek_object* store, vek_object* queries,
+                                 const DataFileState& file = {});
+  // Whether the last look started the data file anew from its beginning after messages had
+  // been handed out: messages written to the file that went before may have been missed.
+  bool restarted() const { return restarted_; }
 
  private:
   struct Batch {
@@ -40,7 +58,12 @@ class AppendedMessages {
   // Up to `count` messages from `start`; nothing when none is left.
   static std::optional<Batch> search(vek_object* store, vek_object* queries, std::uint64_t start,
                                      std::uint64_t count);
-  std::vector<vek::Message> newerByPosition(vek_object* store, vek_object* queries);
+  std::vector<vek::Message> newerByPosition(vek_object* store, vek_object* queries,
+                                            const DataFileState& file);
+  // Whether the message that begins at or below the anchor's position, the `count`-th of a
+  // search from `start`, is the anchor itself, where the anchor was.
+  bool holdsAnchor(vek_object* store, vek_object* queries, std::uint64_t start, std::uint64_t count,
+                   const vek::Message& candidate) const;
   std::vector<vek::Message> newerByContent(vek_object* store, vek_object* queries);
   // Makes the newest of `newestFirst` the anchor, found at `position`.
   void setAnchor(const std::vector<vek::Message>& newestFirst, std::uint64_t position);
@@ -49,6 +72,8 @@ class AppendedMessages {
   bool anchored_ = false;
   std::uint64_t anchorPosition_ = 0;
   vek::Message anchor_;
+  DataFileState file_;  // the data file the anchor's position belongs to
+  bool restarted_ = false;
 };
 
 }  // namespace vektools

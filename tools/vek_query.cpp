@@ -5,6 +5,8 @@
 // --stdin reads back, or a JSON object (-o json). Terms KEY=VALUE select messages; "+"
 // starts another alternative; -t, -p, -k, -S and -U narrow every alternative. -f goes on
 // printing what is appended until SIGINT or SIGTERM.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -29,6 +31,7 @@
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/native_store.h"
+#include "platform/vek/store_format.h"
 #include "platform/vek/vek_handle.h"
 #include "tools/appended_messages.h"
 #include "tools/date_argument.h"
@@ -479,6 +482,21 @@ std::vector<std::string> watchedDirectories(Source kind, const std::string& dire
   return folders;
 }
 
+// The native store's data file as it stands now.
+vektools::DataFileState dataFileState(Source kind, const std::string& directory) {
+  vektools::DataFileState state;
+  struct stat status {};
+  if (kind != Source::kNative ||
+      stat((directory + "/" + vek::format::kDataFileName).c_str(), &status) != 0) {
+    return state;
+  }
+  state.exists = true;
+  state.device = status.st_dev;
+  state.inode = status.st_ino;
+  state.size = static_cast<std::uint64_t>(status.st_size);
+  return state;
+}
+
 // Prints what is appended to the store until SIGINT or SIGTERM; the status to exit with.
 int follow(Source kind, const std::string& directory, vek_object* queries, const Options& options) {
   platform::ChangeWatch watch;
@@ -493,6 +511,8 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
   // Looks at the store anew each time, so that new journal files are read too.
   const auto look = [&](bool first) -> std::optional<bool> {
     std::string error;
+    // Taken before the search, so that a file replaced meanwhile is met again next time.
+    const vektools::DataFileState file = dataFileState(kind, directory);
     vek::Handle store(openStore(kind, directory, &error));
     if (!store) {
       fail(error);
@@ -502,8 +522,13 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
     // the dates, as without --follow.
     const bool dated = options.since || options.until;
     const std::vector<vek::Message> messages =
-        first ? appended.first(store.get(), queries, dated ? 0 : options.count)
-              : appended.next(store.get(), queries);
+        first ? appended.first(store.get(), queries, dated ? 0 : options.count, file)
+              : appended.next(store.get(), queries, file);
+    if (appended.restarted()) {
+      fail(
+          "the store's data file was replaced, cut back or rewritten: following it from its "
+          "start; messages written before that may have been missed");
+    }
     std::vector<std::string> lines;
     for (const vek::Message& message : messages) {
       const std::vector<FieldBytes> fields = fieldsOf(message);

@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kChanges =
-    IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE;
+    IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE;
 
 sigset_t stopSignals() {
   sigset_t set;

@@ -1,12 +1,15 @@
 // vek-query as a user runs it: the newest messages, newest last, selected by terms, in the
 // short or the all-fields form, and clear errors with nonzero status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -415,6 +418,108 @@ TEST_F(VekQueryFilterTest, FollowingShowsEveryAppendedMessageOnceAndEndsOnASigna
       const int n = std::stoi(text);
       EXPECT_EQ(n, last[n / 3000] + 1) << "writer " << n / 3000 << " out of order";
       last[n / 3000] = n;
+    }
+  }
+}
+
+struct FollowedChange {
+  const char* name;
+  // What happens to the store once the follower printed "m2"; `data` is its data file.
+  std::function<void(const std::string& directory, const std::string& data)> change;
+  std::vector<std::string> printed;  // all the follower prints, in order
+  bool missedMayBeTold;              // whether it says that messages may have been missed
+};
+
+std::uint64_t fileSize(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+TEST_F(VekQueryFilterTest, FollowingGoesOnAcrossARotatedCutBackOrReplacedDataFile) {
+  const auto append = [](const std::string& directory, std::vector<std::string> texts) {
+    std::vector<Message> messages;
+    for (std::string& text : texts) messages.push_back({{"N", std::move(text)}});
+    ASSERT_TRUE(vek::appendMessages(directory, messages));
+  };
+  std::uint64_t sizeWithM1 = 0;
+  const FollowedChange cases[] = {
+      {"rotated away, then a new file",
+       [&](const std::string& directory, const std::string& data) {
+         ASSERT_EQ(std::rename(data.c_str(), (data + ".1").c_str()), 0);
+         append(directory, {"m3"});
+         append(directory, {"m4"});
+       },
+       {"m2", "m3", "m4"},
+       true},
+      {"cut to nothing, then appended to",
+       [&](const std::string& directory, const std::string& data) {
+         ASSERT_EQ(truncate(data.c_str(), 0), 0);
+         append(directory, {"m3"});
+         append(directory, {"m4"});
+       },
+       {"m2", "m3", "m4"},
+       true},
+      {"another file of the same size put in its place",
+       [&](const std::string& directory, const std::string& data) {
+         const std::string other = directory + " other";
+         ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+         append(other, {"x1", "x2"});
+         ASSERT_EQ(fileSize(other + "/messages"), fileSize(data));
+         ASSERT_EQ(std::rename((other + "/messages").c_str(), data.c_str()), 0);
+       },
+       {"m2", "x1", "x2"},
+       true},
+      {"the printed record cut back, one of the same length appended",
+       [&](const std::string& directory, const std::string& data) {
+         ASSERT_EQ(truncate(data.c_str(), static_cast<off_t>(sizeWithM1)), 0);
+         append(directory, {"m5"});
+       },
+       {"m2", "m1", "m5"},
+       true},
+      {"appended to as usual",
+       [&](const std::string& directory, const std::string&) {
+         append(directory, {"m3"});
+         append(directory, {"m4"});
+       },
+       {"m2", "m3", "m4"},
+       false},
+  };
+  for (const FollowedChange& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string directory = temp_.makeDirectory(std::string("followed ") + c.name);
+    const std::string data = directory + "/messages";
+    append(directory, {"m1"});
+    sizeWithM1 = fileSize(data);
+    append(directory, {"m2"});
+    const ToolRun follower =
+        qztest::startTool(temp_, "vek-query", {"-d", directory, "-f", "-n", "1", "-o", "line"}, "",
+                          false, RLIM_INFINITY, "follower");
+    const std::string out = qztest::toolFiles(temp_, "follower").out;
+    const auto waitForLines = [&](std::size_t lines) {
+      for (int tries = 0; tries < 1000; ++tries) {
+        const std::string printed = qztest::readWholeFile(out);
+        if (static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')) >= lines) {
+          return;
+        }
+        usleep(10000);
+      }
+    };
+    waitForLines(1);
+    c.change(directory, data);
+    waitForLines(c.printed.size());
+    usleep(100000);  // time to print more than it should
+    kill(follower.pid, SIGTERM);
+    const ToolRun ended = qztest::finishTool(temp_, follower, "follower");
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(messageTexts(ended.out), c.printed);
+    if (c.missedMayBeTold) {
+      EXPECT_NE(ended.err.find("vek-query: the store's data file was replaced, cut back or "
+                               "rewritten: following it from its start; messages written before "
+                               "that may have been missed\n"),
+                std::string::npos)
+          << ended.err;
+    } else {
+      EXPECT_EQ(ended.err, "");
     }
   }
 }
