@@ -25,10 +25,10 @@
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store.h"
+#include "platform/vek/priority_names.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
 #include "tools/bounded_lines.h"
-#include "tools/priority_names.h"
 #include "tools/tool_voice.h"
 
 namespace {
@@ -52,7 +52,7 @@ struct Options {
   bool journal = false;
   std::optional<std::string> tag;
   std::optional<std::string> pid;
-  std::optional<vektools::Priority> priority;
+  std::optional<vek::Priority> priority;
   std::string file;
   Mode mode = Mode::kWords;
   std::vector<std::string> operands;
@@ -123,7 +123,7 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       options.pid = given.value.value_or(std::to_string(getpid()));
       break;
     case kPriority:
-      options.priority = vektools::parsePriority(*given.value);
+      options.priority = vek::parsePriority(*given.value);
       if (!options.priority) return "bad priority \"" + cli::visibleText(*given.value) + "\"";
       break;
     case kFile:

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
 #include "base/options/visible_text.h"
@@ -31,12 +32,11 @@
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/native_store.h"
+#include "platform/vek/priority_names.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/vek_handle.h"
 #include "tools/appended_messages.h"
-#include "tools/date_argument.h"
 #include "tools/message_json.h"
-#include "tools/priority_names.h"
 #include "tools/tool_voice.h"
 
 namespace {
@@ -190,7 +190,7 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       options.tag = *given.value;
       break;
     case kPriority:
-      options.level = vektools::levelNumber(*given.value);
+      options.level = vek::levelNumber(*given.value);
       if (!options.level) return "bad level \"" + cli::visibleText(*given.value) + "\"";
       break;
     case kKernel:
@@ -245,7 +245,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
   for (auto [text, moment, name] : {std::tuple{&options.sinceText, &options.since, "--since"},
                                     std::tuple{&options.untilText, &options.until, "--until"}}) {
     if (!*text) continue;
-    *moment = vektools::parseDateArgument(**text, now, options.utc);
+    *moment = qz::cli::parseDateArgument(**text, now, options.utc);
     if (!*moment) return std::string("bad date \"") + cli::visibleText(**text) + "\" for " + name;
   }
   return parseTerms(given.operands, options);

@@ -1,5 +1,5 @@
 // Reading the date forms of --since and --until.
-#include "tools/date_argument.h"
+#include "base/options/date_argument.h"
 
 #include <array>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace vektools {
+namespace qz::cli {
 namespace {
 
 // Reads exactly `digits` digits at `at`; nothing when they are not there.
@@ -159,4 +159,4 @@ std::optional<std::int64_t> parseDateArgument(std::string_view text, std::int64_
   return calendarDate(text, utc);
 }
 
-}  // namespace vektools
+}  // namespace qz::cli

@@ -1,6 +1,6 @@
 // The dates --since and --until take: calendar dates and times, the named days, offsets from
 // now, in UTC and in a zone given as a POSIX rule; and what names no date.
-#include "tools/date_argument.h"
+#include "base/options/date_argument.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(DateArgumentTest, EveryFormNamesItsSecond) {
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(vektools::parseDateArgument(text, kNow, true), expected);
+    EXPECT_EQ(qz::cli::parseDateArgument(text, kNow, true), expected);
   }
 }
 
@@ -42,9 +42,9 @@ TEST(DateArgumentTest, LocalDatesFollowTheZoneOfTheProcessEvenAsAPosixRule) {
   const std::string saved = before != nullptr ? before : "";
   setenv("TZ", "<+0530>-5:30", 1);
   tzset();
-  EXPECT_EQ(vektools::parseDateArgument("2026-12-22", kNow, false), kDay - 19800);
-  EXPECT_EQ(vektools::parseDateArgument("today", kNow, false), kDay - 19800);
-  EXPECT_EQ(vektools::parseDateArgument("-1h", kNow, false), kNow - 3600);
+  EXPECT_EQ(qz::cli::parseDateArgument("2026-12-22", kNow, false), kDay - 19800);
+  EXPECT_EQ(qz::cli::parseDateArgument("today", kNow, false), kDay - 19800);
+  EXPECT_EQ(qz::cli::parseDateArgument("-1h", kNow, false), kNow - 3600);
   if (before != nullptr) {
     setenv("TZ", saved.c_str(), 1);
   } else {
@@ -59,7 +59,7 @@ TEST(DateArgumentTest, WhatNamesNoDateGivesNothing) {
         "2026-12-22T15:46", "2026-12-22 15:46:60", "2026-12-22 24:00", "2026-12-22 ", "25:00",
         "2026-1-2", "1h", "-1h ago"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(vektools::parseDateArgument(text, kNow, true), std::nullopt);
+    EXPECT_EQ(qz::cli::parseDateArgument(text, kNow, true), std::nullopt);
   }
 }
 

@@ -1,11 +1,11 @@
-// The syslog priorities the tools take by name or number: the levels (emerg 0 to debug 7) and
+// The syslog priorities the programs take by name or number: the levels (emerg 0 to debug 7) and
 // the facilities (kern 0 to local7 23), as the standard logger and log readers name them.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-namespace vektools {
+namespace vek {
 
 // A level by name ("err", also the old "error", "warn" and "panic") or number (0 to 7).
 std::optional<int> levelNumber(std::string_view text);
@@ -21,4 +21,4 @@ struct Priority {
 // "facility.level" or a level alone (facility user); names or numbers.
 std::optional<Priority> parsePriority(std::string_view text);
 
-}  // namespace vektools
+}  // namespace vek

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-namespace vektools {
+namespace qz::cli {
 
 // Seconds since 1970 that `text` names, with `now` as the present; nothing when it names no
 // date.
 std::optional<std::int64_t> parseDateArgument(std::string_view text, std::int64_t now, bool utc);
 
-}  // namespace vektools
+}  // namespace qz::cli
