@@ -17,6 +17,7 @@ set(QZ_LAYERS
   "host/render:host/output logitem base/options"
   "host/redaction:platform/qzsupport base/system"
   "host/findings:platform/qzsupport base/config"
-  "host/program:host/render host/redaction base/options"
+  "host/fleet:host/render host/output platform/qzsupport base/system base/text"
+  "host/program:host/render host/redaction host/fleet base/options"
   "tools:platform/vek base/options"
 )

@@ -10,7 +10,7 @@
 namespace qz {
 namespace {
 
-enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap };
+enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap, kFromJson, kIndex };
 
 constexpr cli::Option kOptions[] = {
     {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html|ndjson",
@@ -33,6 +33,13 @@ constexpr cli::Option kOptions[] = {
      "also write which original each stand-in replaces to\n"
      "FILE, a new file only its owner can read (implies\n"
      "--redact; FILE must not exist)"},
+    {kFromJson, '\0', "from-json", cli::Value::kRequired, "FILE",
+     "run no module: write the report saved in FILE (the\n"
+     "json format) in the format asked for, as it was made"},
+    {kIndex, '\0', "index", cli::Value::kRequired, "DIR",
+     "write the fleet index of the JSON reports in DIR and\n"
+     "in the folders directly inside it: DIR/index.html,\n"
+     "DIR/index.json, and a page beside each report"},
     cli::kHelpOption,
     cli::kVersionOption,
 };
@@ -73,6 +80,12 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       options.redactMapPath = value;
       options.redact = true;
       return std::nullopt;
+    case kFromJson:
+      options.fromJsonPath = value;
+      return std::nullopt;
+    case kIndex:
+      options.indexDirectory = value;
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -104,15 +117,27 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
   if (!given.operands.empty()) {
     return CommandLineError{"unexpected argument " + cli::quotedText(given.operands.front())};
   }
+  // The index reads reports and runs no module: nothing else applies to it.
+  if (options.indexDirectory && seen.size() > 1) {
+    return CommandLineError{"option --index takes no other option"};
+  }
+  // A saved report was made (and redacted or not) on its own machine.
+  if (options.fromJsonPath && (options.pluginPath || options.redact)) {
+    return CommandLineError{std::string("option --from-json cannot be given with ") +
+                            (options.pluginPath ? "--plugin" : "--redact or --redact-map")};
+  }
   return options;
 }
 
 std::string usageText(std::string_view programName) {
   const cli::ProgramHelp help = {
       programName,
-      "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] [--redact-map "
-      "FILE]",
-      "Runs the logs reporter module once and writes its report.",
+      "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] "
+      "[--redact-map FILE]\n"
+      "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"
+      "--index DIR",
+      "Runs the logs reporter module once and writes its report; or writes a report\n"
+      "saved as JSON again; or writes the fleet index of a folder of JSON reports.",
       "",
   };
   return cli::helpText(help, kOptions);

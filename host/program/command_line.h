@@ -2,7 +2,8 @@
 // accepted and rejected form can be checked without running the program.
 //
 //   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
-//            [--redact-map FILE] [--help] [--version]
+//            [--redact-map FILE] [--from-json FILE] [--help] [--version]
+//   qzreport --index DIR
 #pragma once
 
 #include <optional>
@@ -21,8 +22,10 @@ struct CommandLineOptions {
   std::optional<std::string> pluginPath;  // the default module locations when absent
   bool showHelp = false;
   bool showVersion = false;
-  bool redact = false;                       // replace the machine's names and secrets
-  std::optional<std::string> redactMapPath;  // where the mapping goes; implies redact
+  bool redact = false;                        // replace the machine's names and secrets
+  std::optional<std::string> redactMapPath;   // where the mapping goes; implies redact
+  std::optional<std::string> fromJsonPath;    // render this saved JSON report, run no module
+  std::optional<std::string> indexDirectory;  // write the fleet index of this folder instead
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

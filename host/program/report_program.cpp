@@ -12,6 +12,10 @@
 #include "base/options/version_line.h"
 #include "base/system/machine_identity.h"
 #include "base/system/private_file.h"
+#include "base/system/working_directory.h"
+#include "base/text/visible_controls.h"
+#include "host/fleet/fleet_index.h"
+#include "host/fleet/saved_report.h"
 #include "host/output/report_output.h"
 #include "host/program/command_line.h"
 #include "host/program/plugin_loader.h"
@@ -103,7 +107,48 @@ std::optional<std::string> redactReport(Dictionary& report, const CommandLineOpt
   return std::nullopt;
 }
 
+// The fleet index of a folder: nothing on standard output, one line for a folder that cannot
+// be read or an index that cannot be written.
+int runIndex(const std::string& directory) {
+  const std::optional<std::string> absolute = platform::absolutePath(directory);
+  if (!absolute) {
+    return fail("cannot find the working directory for '" + platform::visibleName(directory) + "'");
+  }
+  signal(SIGXFSZ, SIG_IGN);
+  auto built = fleet::buildFleetIndex(*absolute, gatherReportHeader());
+  if (const std::string* error = std::get_if<std::string>(&built)) return fail(*error);
+  return kExitSuccess;
+}
+
+// A saved JSON report written again in the format asked for: no module, no update.
+int runFromJson(const CommandLineOptions& options) {
+  std::optional<OutputTarget> target;
+  if (options.outputPath) {
+    auto resolved = resolveOutputTarget(*options.outputPath);
+    if (const std::string* refused = std::get_if<std::string>(&resolved)) return fail(*refused);
+    target = std::move(std::get<OutputTarget>(resolved));
+  }
+  const std::string& path = *options.fromJsonPath;
+  const std::optional<std::string> absolute = platform::absolutePath(path);
+  if (!absolute)
+    return fail("cannot find the working directory for '" + platform::visibleName(path) + "'");
+  auto loaded = fleet::loadSavedReport(*absolute);
+  if (const std::string* error = std::get_if<std::string>(&loaded)) {
+    return fail("cannot read the report '" + platform::visibleName(path) + "': " + *error);
+  }
+  const fleet::SavedReport& saved = std::get<fleet::SavedReport>(loaded);
+  const ReportWriter render = [&](OutputStream& out) {
+    renderReport(saved.header, saved.report, options.format, out);
+  };
+  signal(SIGXFSZ, SIG_IGN);
+  const std::optional<std::string> writeError =
+      target ? writeReportTo(*target, render) : writeToStandardOutput(render);
+  return writeError ? fail(*writeError) : kExitSuccess;
+}
+
 int runWithOptions(const CommandLineOptions& options) {
+  if (options.indexDirectory) return runIndex(*options.indexDirectory);
+  if (options.fromJsonPath) return runFromJson(options);
   // Decided first, so that a refused output name costs no update, and so that a descriptor
   // named is one this process was given, never one the module opened.
   std::optional<OutputTarget> target;

@@ -9,7 +9,8 @@ namespace {
 CommandLineOptions optionsWith(ReportFormat format, std::optional<std::string> output = {},
                                std::optional<std::string> plugin = {}, bool help = false,
                                bool version = false) {
-  return CommandLineOptions{format, std::move(output), std::move(plugin), help, version, false, {}};
+  return CommandLineOptions{
+      format, std::move(output), std::move(plugin), help, version, false, {}, {}, {}};
 }
 
 TEST(CommandLineTest, AcceptedArguments) {
@@ -117,11 +118,50 @@ TEST(CommandLineTest, RedactionOptions) {
   }
 }
 
+TEST(CommandLineTest, SavedReportAndIndexOptions) {
+  const auto parsed = [](std::vector<std::string> arguments) {
+    return parseCommandLine(arguments);
+  };
+  {
+    const auto given = parsed({"--from-json", "r.json", "--format", "html", "--output", "r.html"});
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(given));
+    const CommandLineOptions& options = std::get<CommandLineOptions>(given);
+    EXPECT_EQ(options.fromJsonPath, "r.json");
+    EXPECT_EQ(options.format, ReportFormat::kHtml);
+    EXPECT_EQ(options.outputPath, "r.html");
+  }
+  {
+    const auto given = parsed({"--index=fleet"});
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(given));
+    EXPECT_EQ(std::get<CommandLineOptions>(given).indexDirectory, "fleet");
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } rejected[] = {
+      {{"--index", "fleet", "--format", "json"}, "option --index takes no other option"},
+      {{"--output", "x", "--index", "fleet"}, "option --index takes no other option"},
+      {{"--index", ""}, "option --index needs a non-empty value"},
+      {{"--from-json", "r.json", "--plugin", "m.so"},
+       "option --from-json cannot be given with --plugin"},
+      {{"--from-json", "r.json", "--redact"},
+       "option --from-json cannot be given with --redact or --redact-map"},
+      {{"--redact-map", "m.tsv", "--from-json", "r.json"},
+       "option --from-json cannot be given with --redact or --redact-map"},
+  };
+  for (const auto& c : rejected) {
+    SCOPED_TRACE(c.message);
+    const auto given = parsed(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(given));
+    EXPECT_EQ(std::get<CommandLineError>(given).message, c.message);
+  }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOption) {
   const std::string usage = usageText("qzreport");
   EXPECT_TRUE(usage.starts_with("Usage: qzreport "));
-  for (const char* option :
-       {"--format", "--output", "--plugin", "--redact", "--redact-map", "--help"}) {
+  for (const char* option : {"--format", "--output", "--plugin", "--redact", "--redact-map",
+                             "--from-json", "--index", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(usage.back(), '\n');

@@ -599,6 +599,60 @@ TEST(QzreportTest, NdjsonIsOneLinePerItemOfTheJsonReportWithItsHostAndTime) {
   }
 }
 
+TEST(QzreportTest, ASavedJsonReportIsWrittenAgainInEveryFormatAsItWasMade) {
+  qztest::TempDir dir;
+  const std::string saved = dir.pathOf("report.json");
+  ASSERT_EQ(
+      runQzreport({"--plugin", kSeededModule, "--format", "json", "--output", saved}).exitStatus,
+      0);
+  // JSON again: the same bytes, from a relative name too.
+  const ChildResult json =
+      runQzreport({"--from-json", "report.json", "--format", "json"}, dir.path());
+  EXPECT_EQ(json.exitStatus, 0) << json.standardError;
+  EXPECT_EQ(json.standardOutput, readFile(saved));
+  const ChildResult page =
+      runQzreport({"--from-json", saved, "--format", "html", "--output", dir.pathOf("r.html")});
+  EXPECT_EQ(page.exitStatus, 0) << page.standardError;
+  EXPECT_NE(readFile(dir.pathOf("r.html")).find("<table id=\"qz-summary\">"), std::string::npos);
+  const ChildResult text = runQzreport({"--from-json", saved});
+  EXPECT_EQ(text.exitStatus, 0) << text.standardError;
+  EXPECT_NE(text.standardOutput.find("Logs report: 1 item"), std::string::npos);
+
+  dir.writeFile("cut.json", readFile(saved).substr(0, 40));
+  expectOneErrorLine(runQzreport({"--from-json", dir.pathOf("cut.json")}),
+                     "cannot read the report '" + dir.pathOf("cut.json") + "': at byte 40: ");
+  expectOneErrorLine(runQzreport({"--from-json", dir.pathOf("none.json")}),
+                     "': cannot read the file");
+}
+
+TEST(QzreportTest, TheIndexOfAFolderIsWrittenQuietlyAndAMissingFolderIsOneError) {
+  qztest::TempDir dir;
+  dir.makeDirectory("fleet/web-1");
+  ASSERT_EQ(runQzreport({"--plugin", kSeededModule, "--format", "json", "--output",
+                         dir.pathOf("fleet/web-1/report.json")})
+                .exitStatus,
+            0);
+  dir.writeFile("fleet/web-2/report.json", "{\"reportHeader\": ");
+  const ChildResult index = runQzreport({"--index", "fleet"}, dir.path());
+  EXPECT_EQ(index.exitStatus, 0) << index.standardError;
+  EXPECT_EQ(index.standardOutput, "");
+  EXPECT_EQ(index.standardError, "");
+  EXPECT_EQ(namesIn(dir.pathOf("fleet")),
+            (std::vector<std::string>{"index.html", "index.json", "web-1", "web-2"}));
+  EXPECT_EQ(namesIn(dir.pathOf("fleet/web-1")),
+            (std::vector<std::string>{"report.html", "report.json"}));
+  const std::optional<JsonValue> summary =
+      qztest::parseJson(readFile(dir.pathOf("fleet/index.json")));
+  ASSERT_TRUE(summary.has_value());
+  const JsonValue* machines = summary->member(u"machines");
+  ASSERT_NE(machines, nullptr);
+  ASSERT_EQ(machines->elements.size(), 2U);
+  EXPECT_EQ(machines->elements[0].member(u"state")->string, u"damaged");
+  EXPECT_EQ(machines->elements[1].member(u"page")->string, u"web-1/report.html");
+
+  expectOneErrorLine(runQzreport({"--index", dir.pathOf("missing")}), "cannot list the folder");
+}
+
 TEST(QzreportTest, ARedactedReportHoldsNoneOfTheMachinesNamesOrSecretsInAnyFormat) {
   for (const char* format : {"text", "json", "html", "ndjson"}) {
     SCOPED_TRACE(format);
