@@ -166,9 +166,23 @@ void JsonPullReader::keep(char16_t unit, std::size_t keepUnits) {
   }
 }
 
+// A unit from an escape: a pair of surrogate escapes is one character of four bytes.
+void JsonPullReader::countEscaped(char16_t unit) {
+  const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+  const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+  if (low && afterHighSurrogate_) {
+    textUtf8Bytes_ += 1;  // the high one counted three
+  } else {
+    textUtf8Bytes_ += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+  }
+  afterHighSurrogate_ = high;
+}
+
 bool JsonPullReader::readString(std::size_t keepUnits) {
   text_.clear();
   textCut_ = false;
+  textUtf8Bytes_ = 0;
+  afterHighSurrogate_ = false;
   // Each byte is looked at before it is taken, so an error names the byte at fault.
   for (;;) {
     // Plain ASCII is taken a run at a time from the chunk.
@@ -176,6 +190,8 @@ bool JsonPullReader::readString(std::size_t keepUnits) {
       const auto byte = static_cast<unsigned char>(chunk_[position_]);
       if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
       keep(byte, keepUnits);
+      ++textUtf8Bytes_;
+      afterHighSurrogate_ = false;
       ++position_;
     }
     const int c = peek();
@@ -195,6 +211,8 @@ bool JsonPullReader::readString(std::size_t keepUnits) {
       if (!readUtf8(c, keepUnits)) return false;
     } else {
       keep(static_cast<char16_t>(c), keepUnits);
+      ++textUtf8Bytes_;
+      afterHighSurrogate_ = false;
     }
   }
 }
@@ -237,6 +255,7 @@ bool JsonPullReader::readEscape(std::size_t keepUnits) {
         unit = static_cast<char16_t>(unit * 16 + digit);
       }
       keep(unit, keepUnits);
+      countEscaped(unit);
       return true;
     default:
       fail(c < 0 ? "the text ends inside a string" : "an unknown escape in a string");
@@ -244,6 +263,7 @@ bool JsonPullReader::readEscape(std::size_t keepUnits) {
   }
   ++position_;
   keep(unit, keepUnits);
+  countEscaped(unit);
   return true;
 }
 
@@ -280,6 +300,8 @@ bool JsonPullReader::readUtf8(int lead, std::size_t keepUnits) {
     ++position_;
     code = (code << 6) | static_cast<char32_t>(byte & 0x3F);
   }
+  textUtf8Bytes_ += static_cast<std::uint64_t>(count) + 1;
+  afterHighSurrogate_ = false;
   if (code >= 0x10000) {
     if (text_.size() + 2 > keepUnits) {
       textCut_ = true;

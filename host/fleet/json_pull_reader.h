@@ -59,6 +59,9 @@ class JsonPullReader {
 
   const Text& text() const { return text_; }
   bool textCut() const { return textCut_; }
+  // The whole text's length in UTF-8, kept or not (a lone surrogate counted as the three
+  // bytes of its replacement character, as the renderers write it).
+  std::uint64_t textUtf8Bytes() const { return textUtf8Bytes_; }
   const std::string& number() const { return number_; }
   const std::string& error() const { return error_; }
   // Containers open around the reader's place.
@@ -81,6 +84,7 @@ class JsonPullReader {
   bool readNumber();
   bool readLiteral(const char* rest);
   void keep(char16_t unit, std::size_t keepUnits);
+  void countEscaped(char16_t unit);
 
   ChunkSource source_;
   std::size_t maxDepth_;
@@ -92,6 +96,8 @@ class JsonPullReader {
   Expect expect_ = Expect::kValue;
   Text text_;
   bool textCut_ = false;
+  std::uint64_t textUtf8Bytes_ = 0;
+  bool afterHighSurrogate_ = false;  // the last unit of the text was a high surrogate
   std::string number_;
   std::string error_;
 };

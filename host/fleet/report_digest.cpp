@@ -2,6 +2,8 @@
 // the findings' severities) and skips every other value without keeping it.
 #include "host/fleet/report_digest.h"
 
+#include <charconv>
+
 #include "base/text/utf8.h"
 #include "host/fleet/file_chunks.h"
 #include "host/render/report_header.h"
@@ -86,16 +88,36 @@ struct Digester {
     });
   }
 
+  // The item's facts that say whether it was cut, gathered as its members go by.
   bool item(JsonToken token) {
     ++digest.items;
     if (token != JsonToken::kBeginObject) return skip(token);
-    return members([this](const Text& key, JsonToken value) {
-      if (key == u"contents" && value == JsonToken::kString &&
-          beginsWithTruncationMarker(reader.text())) {
-        ++digest.itemsCut;
+    CutEvidence evidence;
+    Text contentsStart;
+    bool haveContents = false, sawDate = false;
+    const bool read = members([&](const Text& key, JsonToken value) {
+      if (key == u"path") evidence.hasPath = true;
+      if (key == u"lastModified") sawDate = true;
+      if (key == u"byteSize" && value == JsonToken::kNumber) {
+        std::uint64_t bytes = 0;
+        const std::string& literal = reader.number();
+        const auto [end, problem] =
+            std::from_chars(literal.data(), literal.data() + literal.size(), bytes);
+        if (problem == std::errc{} && end == literal.data() + literal.size()) {
+          evidence.byteSize = bytes;
+        }
+      }
+      if (key == u"contents" && value == JsonToken::kString && !haveContents) {
+        haveContents = true;
+        contentsStart = reader.text().substr(0, kCutEvidenceUnits);
+        evidence.contentsUtf8Bytes = reader.textUtf8Bytes();
+        evidence.dateBeforeContents = sawDate;
       }
       return skip(value);
     });
+    evidence.contentsStart = contentsStart;
+    if (read && haveContents && itemWasCut(evidence)) ++digest.itemsCut;
+    return read;
   }
 
   bool finding(JsonToken token) {

@@ -50,20 +50,30 @@ std::ptrdiff_t keyIndex(const Dictionary& item, std::u16string_view key) {
 
 bool itemWasCut(const Dictionary& item) {
   const Text* contents = itemTextAt(item, u"contents");
-  if (contents == nullptr || !contents->starts_with(kTruncationMarker)) return false;
+  if (contents == nullptr) return false;
+  const std::ptrdiff_t date = keyIndex(item, u"lastModified");
+  const PropertyValue* size = item.find(u"byteSize");
+  return itemWasCut(CutEvidence{
+      .contentsStart = std::u16string_view(*contents).substr(0, kCutEvidenceUnits),
+      .contentsUtf8Bytes = utf8Length(*contents),
+      .hasPath = item.find(u"path") != nullptr,
+      .dateBeforeContents = date >= 0 && date < keyIndex(item, u"contents"),
+      .byteSize =
+          size != nullptr && size->number() ? size->number()->unsignedValue() : std::nullopt,
+  });
+}
+
+bool itemWasCut(const CutEvidence& evidence) {
+  if (!evidence.contentsStart.starts_with(kTruncationMarker)) return false;
   // A command item has no path: its limit keeps the output's end without a marker.
-  if (item.find(u"path") == nullptr) return false;
+  if (!evidence.hasPath) return false;
   // The file tail collector gives the file's date before the text, the store collectors
   // after it (or none).
-  const std::ptrdiff_t date = keyIndex(item, u"lastModified");
-  if (date >= 0 && date < keyIndex(item, u"contents")) {
+  if (evidence.dateBeforeContents) {
     // A whole file's text, read as UTF-8, is as long as the file; a tail is shorter.
-    const PropertyValue* size = item.find(u"byteSize");
-    const std::optional<std::uint64_t> fileBytes =
-        size != nullptr && size->number() ? size->number()->unsignedValue() : std::nullopt;
-    return fileBytes && *fileBytes > utf8Length(*contents);
+    return evidence.byteSize && *evidence.byteSize > evidence.contentsUtf8Bytes;
   }
-  const std::u16string_view rest = std::u16string_view(*contents).substr(kTruncationMarker.size());
+  const std::u16string_view rest = evidence.contentsStart.substr(kTruncationMarker.size());
   return rest.empty() || rest.front() == u'\n';
 }
 

@@ -3,7 +3,9 @@
 // text was cut to its newest part.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "logitem/truncation_marker.h"
@@ -29,6 +31,18 @@ using logs::kTruncationMarker;
 // when the text begins with the marker and the file holds more bytes than the text would in
 // UTF-8; a command's output is cut without a marker, and any other item says nothing.
 bool itemWasCut(const Dictionary& item);
+
+// What that rule looks at, for a reader that never holds the item whole (the fleet index
+// streams its reports): the same rule on the same facts.
+struct CutEvidence {
+  std::u16string_view contentsStart;  // at least the first kCutEvidenceUnits of the contents
+  std::uint64_t contentsUtf8Bytes = 0;
+  bool hasPath = false;
+  bool dateBeforeContents = false;  // a "lastModified" key stands before "contents"
+  std::optional<std::uint64_t> byteSize;
+};
+inline constexpr std::size_t kCutEvidenceUnits = kTruncationMarker.size() + 1;
+bool itemWasCut(const CutEvidence& evidence);
 
 // One row per element of the report's "_items" (none without an item list). An element that
 // is not a record is titled so and has nothing else.

@@ -32,9 +32,14 @@ std::string report(const std::string& host, const std::string& extraHeader = "",
                      R"(", "reportTime": "2026-12-22T15:46:37Z", "systemLogStore": "journal")" +
                      extraHeader + "},\n  \"_items\": [";
   for (int i = 0; i < items; ++i) {
-    json += std::string(i > 0 ? ", " : "") + R"({"_name": "mail_log_description", "contents": ")" +
+    json += std::string(i > 0 ? ", " : "") +
+            R"({"_name": "vek_messages_description", "path": "/var/log/vek", "contents": ")" +
             (i < cut ? "...\\n" : "") + "line\\n\"}";
   }
+  // A whole file whose first line begins with dots was not cut.
+  json += std::string(items > 0 ? ", " : "") +
+          R"({"_name": "mail_log_description", "path": "/var/log/mail.log", "byteSize": 13,)"
+          R"( "lastModified": "2026-12-22T15:46:37Z", "contents": "...resumed\n\u00e9"})";
   json += "]";
   if (!findings.empty()) json += ", \"findings\": [" + findings + "]";
   return json + ", \"_splitPercentage\": 0.2}\n";
@@ -131,7 +136,7 @@ TEST(FleetIndexTest, EveryJsonFileIsARowSortedByWhatNeedsALookFirst) {
   EXPECT_EQ(row("web-3/report.json").catalogue, u"linux");
   const ReportDigest& db1 = row("db-1/report.json");
   EXPECT_EQ(db1.redacted, true);
-  EXPECT_EQ(db1.items, 3U);
+  EXPECT_EQ(db1.items, 4U);
   EXPECT_EQ(db1.itemsCut, 2U);
   EXPECT_EQ(db1.findings, std::nullopt) << "a report without findings says nothing of them";
 }

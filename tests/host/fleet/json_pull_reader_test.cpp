@@ -174,6 +174,27 @@ TEST(JsonPullReaderTest, TextsAreKeptUpToTheBoundAndCheckedToTheirEnd) {
             "error: at byte 8: a control character inside a string");
 }
 
+TEST(JsonPullReaderTest, AStringsLengthInUtf8IsCountedWhetherKeptOrNot) {
+  const struct {
+    const char* json;
+    std::uint64_t bytes;
+  } cases[] = {
+      {R"("abc")", 3},
+      {"\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", 9},
+      {R"("\u00e9\u20ac\n")", 6},
+      {R"("\ud83d\ude00")", 4},   // a pair of escapes is one character
+      {R"("\udc80x\ud800")", 7},  // lone surrogates count as their replacement
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    for (const std::size_t keep : {std::size_t{0}, kKeepWholeText}) {
+      JsonPullReader reader(chunksOf(c.json, 1));
+      ASSERT_EQ(reader.next(keep), JsonToken::kString);
+      EXPECT_EQ(reader.textUtf8Bytes(), c.bytes);
+    }
+  }
+}
+
 TEST(JsonPullReaderTest, SkipValueReadsPastAContainerAndKeepsTheReaderInStep) {
   JsonPullReader reader(chunksOf(R"({"skip": {"a": [1, {"b": "c"}], "d": []}, "keep": "yes"})", 3));
   EXPECT_EQ(reader.next(), JsonToken::kBeginObject);
