@@ -21,31 +21,55 @@ std::u16string dotted(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::ui
   return decimal(a) + u"." + decimal(b) + u"." + decimal(c) + u"." + decimal(d);
 }
 
-// The n-th IPv4 stand-in (from 1): the three documentation networks' hosts .1 to .254,
-// then the benchmarking network 198.18.0.0/15, then a numbered marker.
-std::u16string ipv4StandIn(std::uint32_t n) {
+// The stand-in /24 networks in order: the three documentation networks, then the 512 of the
+// benchmarking network 198.18.0.0/15. Nothing when they are used up.
+bool ipv4Network(std::uint32_t index, std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
   struct Net {
     std::uint32_t a, b, c;
   };
   constexpr std::array<Net, 3> kDocumentation = {{{192, 0, 2}, {198, 51, 100}, {203, 0, 113}}};
-  std::uint32_t index = n - 1;
-  for (const Net& net : kDocumentation) {
-    if (index < 254) return dotted(net.a, net.b, net.c, index + 1);
-    index -= 254;
+  if (index < kDocumentation.size()) {
+    a = kDocumentation[index].a, b = kDocumentation[index].b, c = kDocumentation[index].c;
+    return true;
   }
-  if (index < (1u << 17) - 2) {
-    const std::uint32_t host = index + 1;
-    return dotted(198, 18 + (host >> 16), host >> 8 & 0xFF, host & 0xFF);
-  }
-  return u"[ipv4-" + decimal(n) + u"]";
+  index -= kDocumentation.size();
+  if (index >= 512) return false;
+  a = 198, b = 18 + (index >> 8), c = index & 0xFF;
+  return true;
 }
 
-std::u16string ipv6StandIn(std::uint32_t n) {
-  std::u16string out = u"2001:db8::";
-  if (n > 0xFFFF) out += hexByte(n >> 24) + hexByte(n >> 16 & 0xFF) + u":";
-  std::u16string low = hexByte(n >> 8 & 0xFF) + hexByte(n & 0xFF);
-  while (low.size() > 1 && low[0] == u'0') low.erase(0, 1);
-  return out + low;
+std::u16string hexGroup(std::uint32_t value) {
+  std::u16string out = hexByte(value >> 8 & 0xFF) + hexByte(value & 0xFF);
+  while (out.size() > 1 && out[0] == u'0') out.erase(0, 1);
+  return out;
+}
+
+// The stand-in of the `host`-th address (from 1) of the `network`-th /64 (from 0):
+// 2001:db8:0:N::H, so addresses of one network share one stand-in network.
+std::u16string ipv6StandIn(std::uint32_t network, std::uint64_t host) {
+  std::u16string out = u"2001:db8:";
+  if (network > 0xFFFF) {
+    out += hexGroup(network >> 16) + u":" + hexGroup(network & 0xFFFF) + u"::";
+  } else if (network > 0) {
+    out += u"0:" + hexGroup(network) + u"::";
+  } else {
+    out += u":";
+  }
+  if (host > 0xFFFF) out += hexGroup(static_cast<std::uint32_t>(host >> 16 & 0xFFFF)) + u":";
+  return out + hexGroup(static_cast<std::uint32_t>(host & 0xFFFF));
+}
+
+std::uint32_t parseDotted(std::u16string_view key) {
+  std::uint32_t value = 0, part = 0;
+  for (char16_t c : key) {
+    if (c == u'.') {
+      value = value << 8 | part;
+      part = 0;
+    } else {
+      part = part * 10 + (c - u'0');
+    }
+  }
+  return value << 8 | part;
 }
 
 // A locally administered address of the original's length: 02:00:...:00 and the number in
@@ -97,10 +121,27 @@ std::string_view categoryName(Category category) {
 std::u16string StandIns::next(Category category, std::u16string_view key) {
   const std::uint32_t n = ++counts_[static_cast<std::size_t>(category)];
   switch (category) {
-    case Category::kIpv4:
-      return ipv4StandIn(n);
-    case Category::kIpv6:
-      return ipv6StandIn(n);
+    case Category::kIpv4: {
+      // Addresses of one /24 get hosts of one stand-in /24, numbered in the order met; the
+      // network's own address (.0) and its broadcast (.255) stay what they are.
+      const std::uint32_t value = parseDotted(key);
+      Network& net =
+          ipv4Networks_.try_emplace(value >> 8, Network{ipv4Networks_.size(), 0}).first->second;
+      std::uint32_t a = 0, b = 0, c = 0;
+      const std::uint32_t last = value & 0xFF;
+      if (!ipv4Network(static_cast<std::uint32_t>(net.index), a, b, c)) {
+        return u"[ipv4-" + decimal(n) + u"]";
+      }
+      if (last == 0 || last == 255) return dotted(a, b, c, last);
+      return dotted(a, b, c, static_cast<std::uint32_t>(++net.hosts));
+    }
+    case Category::kIpv6: {
+      // The same for a /64: its first 16 hex digits of the key.
+      std::u16string prefix(key.substr(0, 16));
+      Network& net = ipv6Networks_.try_emplace(std::move(prefix), Network{ipv6Networks_.size(), 0})
+                         .first->second;
+      return ipv6StandIn(static_cast<std::uint32_t>(net.index), ++net.hosts);
+    }
     case Category::kMac:
       return macStandIn(n, key.size() / 2);
     case Category::kEmail:

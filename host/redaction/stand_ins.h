@@ -95,6 +95,12 @@ class StandIns {
   std::u16string next(Category category, std::u16string_view key);
   void record(Category category, std::u16string_view spelling, const std::u16string& standIn);
 
+  struct Network {
+    std::size_t index;    // in the order networks are first met
+    std::uint64_t hosts;  // hosts given a stand-in in it so far
+  };
+  std::unordered_map<std::uint32_t, Network> ipv4Networks_;   // by the original's /24
+  std::unordered_map<std::u16string, Network> ipv6Networks_;  // by the original's /64
   Table tables_[8];
   std::uint32_t counts_[8] = {};
   std::uint32_t people_ = 0;  // users and e-mail addresses share one numbering

@@ -40,9 +40,9 @@ const Case kCases[] = {
     {"ipv4_with_port", "connection to 10.1.2.3:5432 refused",
      "connection to 192.0.2.1:5432 refused"},
     {"ipv4_cidr", "route 172.16.0.0/12 via 172.16.0.1 dev eth0",
-     "route 192.0.2.1/12 via 192.0.2.2 dev eth0"},
+     "route 192.0.2.0/12 via 192.0.2.1 dev eth0"},
     {"ipv4_after_colon_and_brackets", "inet addr:192.168.1.20 relay=mx[172.20.7.31]:25",
-     "inet addr:192.0.2.1 relay=mx[192.0.2.2]:25"},
+     "inet addr:192.0.2.1 relay=mx[198.51.100.1]:25"},
     {"ipv4_joined_by_dash", "peer eth0-10.0.0.7 up", "peer eth0-192.0.2.1 up"},
     {"ipv4_anonymous_kept", "listening on 0.0.0.0:22 and 127.0.0.1:631 mask 255.255.255.0",
      "listening on 0.0.0.0:22 and 127.0.0.1:631 mask 255.255.255.0"},
@@ -169,15 +169,32 @@ TEST(RedactorTest, AFreshRedactorStartsItsNumberingAgain) {
   EXPECT_EQ(b, u"192.0.2.1");
 }
 
-TEST(RedactorTest, StandInsMoveToTheNextDocumentationNetworkWhenOneIsUsedUp) {
+// Addresses of one network get stand-ins of one stand-in network, so routes and neighbours
+// still read right: a /24 for IPv4 (its .0 and .255 kept), a /64 for IPv6.
+TEST(RedactorTest, AddressesOfOneNetworkStayInOneStandInNetwork) {
   redact::Redactor redactor(testMachine());
-  std::u16string last;
-  for (int i = 1; i <= 256; ++i) {
-    last = u"10.1." + platform::textFromAscii(std::to_string(i / 100)) + u"." +
-           platform::textFromAscii(std::to_string(i % 100));
-    redactor.redact(last);
+  std::u16string text =
+      u"10.8.1.20 10.8.1.1 10.9.0.5 10.8.1.0/24 10.8.1.255 10.8.1.20 "
+      u"fd00:1:2:3::9 fd00:1:2:3::1 fd00:1:2:4::9 fd00:1:2:3:a:b:c:d";
+  redactor.redact(text);
+  EXPECT_EQ(text,
+            u"192.0.2.1 192.0.2.2 198.51.100.1 192.0.2.0/24 192.0.2.255 192.0.2.1 "
+            u"2001:db8::1 2001:db8::2 2001:db8:0:1::1 2001:db8::3");
+}
+
+TEST(RedactorTest, StandInNetworksRunOnIntoTheBenchmarkingRangeThenAMarker) {
+  redact::Redactor redactor(testMachine());
+  std::vector<std::u16string> firsts;
+  for (int net = 0; net < 516; ++net) {
+    std::u16string address = u"10." + platform::textFromAscii(std::to_string(net / 256)) + u"." +
+                             platform::textFromAscii(std::to_string(net % 256)) + u".9";
+    redactor.redact(address);
+    firsts.push_back(address);
   }
-  EXPECT_EQ(last, u"198.51.100.2");
+  EXPECT_EQ(firsts[2], u"203.0.113.1");
+  EXPECT_EQ(firsts[3], u"198.18.0.1");
+  EXPECT_EQ(firsts[514], u"198.19.255.1");
+  EXPECT_EQ(firsts[515], u"[ipv4-516]");
 }
 
 TEST(RedactorTest, LoneSurrogatesAndPairsAroundMatchesStayAsTheyWere) {
