@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text/date_formatter.h"
+#include "base/text/leading_integer.h"
 #include "base/text/roman_code_page.h"
 #include "base/text/utf8.h"
 #include "logitem/truncation_marker.h"
@@ -125,7 +126,7 @@ class BatchDates {
 // The leading decimal integer of a "Time" value, as seconds since 1970: white space and a
 // sign may lead, reading stops at the first other character, no digits give 0.
 qz::Date dateOfTime(const char* time) {
-  return qz::Date{static_cast<double>(std::strtoll(time, nullptr, 10))};
+  return qz::Date{static_cast<double>(platform::leadingDecimalInteger(time))};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "base/text/json_string.h"
 #include "base/text/utf8.h"
 
 namespace vektools {
@@ -11,42 +12,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendUnicodeEscape(unsigned code, std::string& out) {
-  out += "\\u00";
-  out += kHex[(code >> 4) & 0xF];
-  out += kHex[code & 0xF];
-}
-
 // The bytes of well-formed UTF-8 as the inside of a JSON string.
 void appendEscapedUtf8(std::string_view text, std::string& out) {
-  std::size_t plain = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 =
-        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    const bool separator = c == 0xE2 && i + 2 < text.size() &&
-                           static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                           (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8;
-    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F && !c1 && !separator) continue;
-    out.append(text.substr(plain, i - plain));
-    if (c1) {
-      appendUnicodeEscape(static_cast<unsigned char>(text[++i]), out);
-    } else if (separator) {
-      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      appendUnicodeEscape(c, out);
-    }
-    plain = i + 1;
-  }
-  out.append(text.substr(plain));
+  platform::appendJsonEscapedUtf8(out, text, platform::kMessageJsonEscapes);
 }
 
 void appendValue(std::string_view value, std::string& out) {

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "base/text/byte_blocks.h"
+#include "base/text/surrogates.h"
 #include "base/text/utf8_output.h"
 
 namespace platform {
@@ -95,8 +96,8 @@ Utf8Prefix decodeUtf8Prefix(std::string_view bytes, char16_t* out) {
       }
       const char32_t c = char32_t{lead & 0x07u} << 18 | char32_t{p[1] & 0x3Fu} << 12 |
                          char32_t{p[2] & 0x3Fu} << 6 | char32_t{p[3] & 0x3Fu};
-      *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      *o++ = qz::highSurrogateOf(c);
+      *o++ = qz::lowSurrogateOf(c);
       p += 4;
     }
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text/surrogates.h"
+
 namespace qz {
 
 struct CodePoint {
@@ -16,16 +18,13 @@ struct CodePoint {
 
 template <typename Visit>
 void forEachCodePoint(std::u16string_view text, Visit&& visit) {
-  const auto isHigh = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
-  const auto isLow = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (isHigh(unit) && i + 1 < text.size() && isLow(text[i + 1])) {
-      const char32_t value = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      visit(CodePoint{value, false});
+    if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+      visit(CodePoint{codePointOfSurrogates(unit, text[i + 1]), false});
       ++i;
     } else {
-      visit(CodePoint{unit, isHigh(unit) || isLow(unit)});
+      visit(CodePoint{unit, isSurrogate(unit)});
     }
   }
 }

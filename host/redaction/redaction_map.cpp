@@ -3,15 +3,13 @@
 
 #include <array>
 
+#include "base/text/surrogates.h"
 #include "base/text/utf8.h"
 
 namespace redact {
 namespace {
 
 constexpr std::string_view kHeading = "category\toriginal\tstand-in\n";
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 void appendHex(std::string& out, unsigned value, int digits) {
   constexpr char kDigits[] = "0123456789abcdef";
@@ -23,7 +21,7 @@ void appendEscaped(std::string& out, std::u16string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const char16_t c = text[i];
-    if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+    if (qz::isHighSurrogate(c) && i + 1 < text.size() && qz::isLowSurrogate(text[i + 1])) {
       out += platform::encodeUtf8Lossy(std::u16string(text.substr(i, 2)));
       i += 2;
       continue;
@@ -48,7 +46,7 @@ void appendEscaped(std::string& out, std::u16string_view text) {
     if (c < 0x20 || c == 0x7F) {
       out += "\\x";
       appendHex(out, c, 2);
-    } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+    } else if (qz::isSurrogate(c)) {
       out += "\\u";
       appendHex(out, c, 4);
     } else {

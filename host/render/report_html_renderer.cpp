@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/text/surrogates.h"
 #include "base/text/utf8.h"
 #include "base/text/utf8_output.h"
 #include "base/text/visible_controls.h"
@@ -121,7 +122,7 @@ void appendLine(std::string& html, std::u16string_view line, OutputStream& out) 
   while (!line.empty()) {
     std::size_t length = std::min(line.size(), kSliceUnits);
     const char16_t last = line[length - 1];
-    if (length < line.size() && last >= 0xD800 && last <= 0xDBFF) --length;
+    if (length < line.size() && isHighSurrogate(last)) --length;
     appendHtmlText(html, line.substr(0, length));
     line.remove_prefix(length);
     spillWhenFull(html, out);

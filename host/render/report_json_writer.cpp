@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "base/text/json_string.h"
 #include "base/text/utf8_output.h"
 #include "host/render/date_text.h"
 
@@ -88,14 +89,8 @@ class JsonWriter {
   void writeValue(const Text& text) {
     out_ += '"';
     forEachCodePoint(text, [this](CodePoint c) {
-      if (c.loneSurrogate) {
-        escape(c.value);
-      } else if (c.value == u'"') {
-        out_ += "\\\"";
-      } else if (c.value == u'\\') {
-        out_ += "\\\\";
-      } else if (c.value < 0x20) {
-        writeControl(c.value);
+      if (c.loneSurrogate || platform::jsonNeedsEscape(c.value, platform::kReportJsonEscapes)) {
+        platform::appendJsonEscape(out_, c.value, platform::kReportJsonEscapes);
       } else {
         appendUtf8(out_, c.value);
       }
@@ -135,34 +130,6 @@ class JsonWriter {
     --depth_;
     newLine();
     out_ += ']';
-  }
-
-  void writeControl(char32_t c) {
-    switch (c) {
-      case u'\b':
-        out_ += "\\b";
-        return;
-      case u'\f':
-        out_ += "\\f";
-        return;
-      case u'\n':
-        out_ += "\\n";
-        return;
-      case u'\r':
-        out_ += "\\r";
-        return;
-      case u'\t':
-        out_ += "\\t";
-        return;
-      default:
-        escape(c);
-    }
-  }
-
-  void escape(char32_t unit) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out_ += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out_ += kHex[(unit >> shift) & 0xF];
   }
 
   void newLine() {

@@ -1,6 +1,7 @@
 // Summary rows read from each item's own keys.
 #include "host/render/report_summary.h"
 
+#include "base/text/surrogates.h"
 #include "host/render/item_fields.h"
 
 namespace qz {
@@ -27,8 +28,7 @@ std::uint64_t utf8Length(std::u16string_view text) {
       bytes += 1;
     } else if (c < 0x800) {
       bytes += 2;
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
+    } else if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
       bytes += 4;
       ++i;
     } else {

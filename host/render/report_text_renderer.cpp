@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text/surrogates.h"
 #include "base/text/utf8_output.h"
 #include "base/text/visible_controls.h"
 #include "host/render/item_fields.h"
@@ -42,7 +43,7 @@ void writeDisplayText(OutputStream& out, std::u16string_view text) {
   while (!text.empty()) {
     std::size_t length = std::min(text.size(), kSliceUnits);
     const char16_t last = text[length - 1];
-    if (length < text.size() && ((last >= 0xD800 && last <= 0xDBFF) || last == u'\r')) --length;
+    if (length < text.size() && (isHighSurrogate(last) || last == u'\r')) --length;
     visible.clear();
     platform::appendVisible(visible, utf8ForDisplay(text.substr(0, length)),
                             platform::ControlContext::kBody);
