@@ -3,8 +3,7 @@
 # folder that is not below fails the build (check_layering.cmake), so the layering is kept by
 # the build, not by a reviewer. Each folder is one build target, linking only what is below it.
 set(QZ_LAYERS
-  "base/errors:"
-  "base/text:base/errors"
+  "base/text:"
   "base/system:base/text"
   "base/options:base/text"
   "base/config:base/text base/system"
@@ -13,9 +12,9 @@ set(QZ_LAYERS
   "platform/mobrey:platform/vek"
   "logitem:platform/qzsupport"
   "collectors:logitem base/system platform/vek platform/mobrey"
-  "reporter:collectors"
+  "reporter:collectors base/config"
   "host/output:base/system"
-  "host/render:host/output host/findings logitem base/options"
+  "host/render:host/output logitem base/options"
   "host/redaction:platform/qzsupport base/system"
   "host/findings:platform/qzsupport base/config"
   "host/fleet:host/render host/output platform/qzsupport base/system base/text"

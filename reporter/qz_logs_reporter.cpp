@@ -93,11 +93,40 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
   const ItemSink append = [items](std::optional<LogItem> item) {
     if (item && items != nullptr) items->emplace_back(std::move(*item));
   };
-  for (const CatalogueEntry& entry : sourceCatalogue()) {
-    confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
+  const auto walk = [&](const std::vector<CatalogueEntry>& entries) {
+    for (const CatalogueEntry& entry : entries) {
+      confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
+    }
+  };
+  if (catalogue_ == CatalogueChoice::kLinux) {
+    std::vector<CatalogueEntry> entries;
+    confined([&] { entries = linuxEntries(); });
+    walk(entries);
+  } else {
+    walk(sourceCatalogue());
   }
-  facts_.emplace(storeFacts(storeRead_));
+  qz::Dictionary facts = storeFacts(storeRead_);
+  if (catalogue_) {
+    facts.set(u"catalogue", catalogue_ == CatalogueChoice::kLinux ? u"linux" : u"specified");
+  }
+  facts_.emplace(std::move(facts));
   return report;
+}
+
+void QZLogsReporter::configure(const qz::PropertyValue& settings) {
+  const qz::Dictionary* dictionary = settings.dictionary();
+  if (dictionary == nullptr) return;
+  if (const qz::PropertyValue* value = dictionary->find(u"catalogue"); value != nullptr) {
+    if (const Text* text = value->text(); text != nullptr) {
+      if (*text == u"linux") catalogue_ = CatalogueChoice::kLinux;
+      if (*text == u"specified") catalogue_ = CatalogueChoice::kSpecified;
+    }
+  }
+  if (const qz::PropertyValue* value = dictionary->find(u"sourcesDirectory"); value != nullptr) {
+    if (const Text* text = value->text(); text != nullptr) {
+      sourcesDirectory_ = platform::encodeFileName(*text);
+    }
+  }
 }
 
 const qz::PropertyValue* QZLogsReporter::reportFacts() const { return facts_ ? &*facts_ : nullptr; }

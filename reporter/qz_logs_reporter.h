@@ -1,7 +1,11 @@
 // QZLogsReporter: the logs reporter plug-in. One update lets the base class produce the
 // report dictionary, sets "_splitPercentage", and appends one item per log source of the
 // source catalogue that yields something, strictly in the catalogue's order. Its facts say
-// which system log store the update read ("systemLogStore", "systemLogStorePlace").
+// which system log store the update read ("systemLogStore", "systemLogStorePlace") and,
+// when the host chose one, which catalogue it walked ("catalogue"). Configured with
+// "catalogue" = "linux" it walks the Linux catalogue and the site sources in
+// /etc/qzlogs/sources.d (and in "sourcesDirectory" when given), saying on the log line why
+// each source that exists could not be read.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "base/system/system.h"
+#include "collectors/system_log.h"
 #include "logitem/log_item.h"
 #include "platform/qzsupport/qz_reporter.h"
 #include "platform/vek/store_identity.h"
@@ -25,6 +30,11 @@ class QZLogsReporter : public qz::QZReporter {
   explicit QZLogsReporter(const platform::System& system);
   // Works on a system of its own.
   explicit QZLogsReporter(std::unique_ptr<platform::System> system);
+
+  // "catalogue": "specified" (the default) or "linux"; "sourcesDirectory": a directory of
+  // site drop-ins read after /etc/qzlogs/sources.d (Linux catalogue only). Other keys and
+  // values are ignored.
+  void configure(const qz::PropertyValue& settings) override;
 
   // Returns the report dictionary of the base class, changed in place; nothing when the
   // base class gave none (the walk still runs and its items are discarded).
@@ -59,6 +69,25 @@ class QZLogsReporter : public qz::QZReporter {
   void collect(const PanicReportsSource& source, const ItemSink& sink) const;
   void collect(const CommandSource& source, const ItemSink& sink) const;
   void collect(const RetriedCommandSource& source, const ItemSink& sink) const;
+  void collect(const TailedFileSource& source, const ItemSink& sink) const;
+  void collect(const NewestFilesSource& source, const ItemSink& sink) const;
+  void collect(const TimedCommandSource& source, const ItemSink& sink) const;
+  void collect(const KernelRingSource& source, const ItemSink& sink) const;
+  void collect(const StoreSelectionSource& source, const ItemSink& sink) const;
+  void collect(const BootListSource& source, const ItemSink& sink) const;
+  void collect(const FailedUnitsSource& source, const ItemSink& sink) const;
+  void collect(const CoredumpSource& source, const ItemSink& sink) const;
+
+  // The entries of the Linux catalogue and then of the site sources, each problem of a
+  // drop-in written as a log line.
+  std::vector<CatalogueEntry> linuxEntries() const;
+  // The log line for a source that exists but cannot be read, with the reason.
+  void noteUnreadable(const std::string& path, std::string_view what) const;
+  // The log line for a journal this user may not read, when the store read is not it.
+  void noteUnreadableJournal() const;
+  std::optional<LogItem> unitMessagesItem(std::u16string_view unit, std::u16string_view name,
+                                          std::uint64_t maxSize) const;
+  StoreOpenedSink storeOpenedSink() const;
 
   // Notes the store a system log search opened (nothing: it opened none); the first store an
   // update opens is the one named.
@@ -66,6 +95,9 @@ class QZLogsReporter : public qz::QZReporter {
 
   std::unique_ptr<platform::System> ownedSystem_;
   const platform::System& system_;
+  // The host's choice, when it made one.
+  std::optional<CatalogueChoice> catalogue_;
+  std::optional<std::string> sourcesDirectory_;
   // What the current update's system log searches opened: nothing before the first search,
   // then the first store opened (nothing inside while none could be opened). Mutable because
   // the collecting methods only read the reporter, and the searches tell of their store there.

@@ -9,13 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/errors/errno_text.h"
-
 namespace platform {
 namespace {
 
 std::string reason(const std::string& path, int error) {
-  return qz::errnoText("cannot write '" + path + "'", error);
+  return "cannot write '" + path + "': " + std::strerror(error);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/errors/errno_text.h"
-
 namespace qz {
 
 DescriptorOutputStream::DescriptorOutputStream(int fd, std::string destination)
@@ -56,7 +54,7 @@ void DescriptorOutputStream::writeOut(std::string_view bytes) {
 }
 
 std::string reportWriteError(const std::string& destination, int error) {
-  return errnoText("cannot write report to " + destination, error);
+  return "cannot write report to " + destination + ": " + std::strerror(error);
 }
 
 }  // namespace qz
