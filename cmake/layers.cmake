@@ -12,7 +12,7 @@ set(QZ_LAYERS
   "platform/mobrey:platform/vek"
   "logitem:platform/qzsupport"
   "collectors:logitem base/system platform/vek platform/mobrey"
-  "reporter:collectors base/config"
+  "reporter:collectors"
   "host/output:base/system"
   "host/render:host/output logitem base/options"
   "host/redaction:platform/qzsupport base/system"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text/date_formatter.h"
+#include "base/text/iso_date_text.h"
 #include "base/text/leading_integer.h"
 #include "base/text/roman_code_page.h"
 #include "base/text/utf8.h"
@@ -53,6 +54,14 @@ class LinesNewestFirst {
     appendDecoded(message);
     lengths_.push_back(text_.size() - start);
     return lengths_.back();
+  }
+
+  // How many lines of the text the line added last spans (its message or sender may hold
+  // line breaks).
+  std::uint64_t linesOfLast() const {
+    const auto end = text_.end();
+    return 1 + static_cast<std::uint64_t>(
+                   std::count(end - static_cast<std::ptrdiff_t>(lengths_.back()), end, u'\n'));
   }
 
   void markTruncated() { truncated_ = true; }
@@ -106,8 +115,18 @@ class LinesNewestFirst {
 // kept and used again.
 class BatchDates {
  public:
+  BatchDates(const StoreItemOptions& options) : iso_(options.isoDates), utc_(options.utc) {}
+
   const Text& textOf(std::optional<qz::Date> date) {
     if (!last_ || *last_ != date) {
+      if (date && iso_) {
+        lastText_ = Text();
+        platform::appendUtf8Strict(
+            platform::isoDateWithOffset(static_cast<std::int64_t>(date->secondsSince1970), utc_),
+            lastText_);
+        last_ = date;
+        return lastText_;
+      }
       if (date && !formatter_) {
         formatter_.emplace(platform::DateFormatStyle::kMedium, platform::DateFormatStyle::kMedium);
       }
@@ -118,6 +137,8 @@ class BatchDates {
   }
 
  private:
+  bool iso_;
+  bool utc_;
   std::optional<platform::DateFormatter> formatter_;
   std::optional<std::optional<qz::Date>> last_;
   Text lastText_;
@@ -129,13 +150,81 @@ qz::Date dateOfTime(const char* time) {
   return qz::Date{static_cast<double>(platform::leadingDecimalInteger(time))};
 }
 
+// The level of a message's "Level" value: 0 to 7, or -1.
+int levelOf(const char* value) {
+  if (value == nullptr || value[0] < '0' || value[0] > '7' || value[1] != '\0') return -1;
+  return value[0] - '0';
+}
+
+// The facts of the lines as they are gathered, newest first, turned round at the end.
+class FactsGathering {
+ public:
+  explicit FactsGathering(StoreItemFacts* facts) : facts_(facts) {}
+  bool wanted() const { return facts_ != nullptr; }
+
+  void kept(std::optional<qz::Date> date, int level, std::uint64_t lines) {
+    if (facts_ == nullptr) return;
+    ++facts_->kept;
+    if (date) {
+      if (!facts_->newest) facts_->newest = date;
+      facts_->oldest = date;
+    }
+    addRun(level, lines);
+  }
+
+  // The runs oldest line first, the truncation marker's line before them when cut.
+  void finish(bool truncated) {
+    if (facts_ == nullptr) return;
+    if (truncated) addRun(-1, 1);
+    std::reverse(facts_->levelRuns.begin(), facts_->levelRuns.end());
+  }
+
+ private:
+  void addRun(int level, std::uint64_t lines) {
+    auto& runs = facts_->levelRuns;
+    if (!runs.empty() && runs.back().first == level) {
+      runs.back().second += lines;
+    } else {
+      runs.emplace_back(level, lines);
+    }
+  }
+
+  StoreItemFacts* facts_;
+};
+
+// The most matching messages counted past those an item keeps: enough to say how much the
+// limit left out of a narrowed selection, at a bounded cost where the store holds far more.
+constexpr std::uint64_t kCountedBeyondLimit = 2000;
+
+// Counts the messages with "Message" left in `response` and, search after search, in the
+// store after it, up to kCountedBeyondLimit.
+void countMore(vek_object* store, vek_object* query, vek::Handle& response, std::uint64_t& resume,
+               StoreItemFacts& facts) {
+  facts.more = 0;
+  facts.moreCounted = true;
+  while (response) {
+    while (vek_object* message = vek_next(response.get())) {
+      if (vek_get(message, "Message") == nullptr) continue;
+      if (facts.more == kCountedBeyondLimit) {
+        facts.moreCounted = false;
+        return;
+      }
+      ++facts.more;
+    }
+    response.reset(vek_match(store, query, &resume, resume, kBatchSize, 0, -1));
+  }
+}
+
 }  // namespace
 
 Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* query,
                                  std::uint64_t maxSize, std::optional<qz::Date>* lastModified,
-                                 const StoreOpenedSink& storeOpened) {
+                                 const StoreOpenedSink& storeOpened,
+                                 const StoreItemOptions& options) {
   if (lastModified != nullptr) lastModified->reset();
+  if (options.facts != nullptr) *options.facts = StoreItemFacts{};
   LinesNewestFirst lines;
+  FactsGathering facts(options.facts);
 
   vek::Handle store(vek_open_path(nullptr, 0));
   if (storeOpened) storeOpened(vek::storeIdentity(store.get()));
@@ -150,7 +239,7 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
   std::uint64_t resume = VEK_START_NEWEST;
   vek::Handle response(vek_match(store.get(), query, &resume, VEK_START_NEWEST, kBatchSize, 0, -1));
   while (response && !lines.truncated()) {
-    BatchDates dates;
+    BatchDates dates(options);
     while (vek_object* message = vek_next(response.get())) {
       const char* text = vek_get(message, "Message");
       if (text == nullptr) continue;
@@ -161,10 +250,14 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
       if (date && !firstDate) firstDate = date;
       total +=
           lines.add(dates.textOf(date), vek_get(message, "Sender"), vek_get(message, "PID"), text);
+      if (facts.wanted()) facts.kept(date, levelOf(vek_get(message, "Level")), lines.linesOfLast());
       if (total >= maxSize) {
         lines.markTruncated();
         break;
       }
+    }
+    if (lines.truncated() && facts.wanted()) {
+      countMore(store.get(), query, response, resume, *options.facts);
     }
     response.reset();
     if (!lines.truncated()) {
@@ -177,6 +270,7 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
   }
   store.reset();
   if (lastModified != nullptr) *lastModified = firstDate;
+  facts.finish(lines.truncated());
   return std::move(lines).takeOldestFirst();
 }
 
@@ -192,25 +286,36 @@ LogItem systemLogItem(std::u16string_view name, Text contents,
 }  // namespace
 
 std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize,
-                                       const StoreOpenedSink& storeOpened) {
+                                       const StoreOpenedSink& storeOpened,
+                                       const StoreItemOptions& options) {
+  bool made = true;
+  const vek::Handle narrowed = narrowingQueryList(options.narrowing, made);
   std::optional<qz::Date> lastModified;
-  Text contents = stringWithResultsOfVEKQuery(system, nullptr, maxSize, &lastModified, storeOpened);
+  // A narrowing that cannot be made searches nothing, rather than more than was asked.
+  Text contents = made ? stringWithResultsOfVEKQuery(system, narrowed.get(), maxSize, &lastModified,
+                                                     storeOpened, options)
+                       : Text();
   return systemLogItem(u"vek_messages_description", std::move(contents), lastModified);
 }
 
 std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize,
-                                          const StoreOpenedSink& storeOpened) {
+                                          const StoreOpenedSink& storeOpened,
+                                          const StoreItemOptions& options) {
   vek::Handle queryList(vek_new(VEK_KIND_QUERY_LIST));
   if (!queryList) return std::nullopt;
   // Without a query the empty list is searched all the same.
   if (vek::Handle query(vek_new(VEK_KIND_QUERY)); query) {
     // The kernel's own messages, by what the store itself knows, not by a sender's name.
     vek::selectKernelMessages(query.get());
+    // A narrowing that cannot be made searches nothing, rather than more than was asked.
+    if (addNarrowingTerms(query.get(), options.narrowing) != 0) maxSize = 0;
     vek_append(queryList.get(), query.get());
+  } else if (!options.narrowing.empty()) {
+    maxSize = 0;
   }
   std::optional<qz::Date> lastModified;
-  Text contents =
-      stringWithResultsOfVEKQuery(system, queryList.get(), maxSize, &lastModified, storeOpened);
+  Text contents = stringWithResultsOfVEKQuery(system, queryList.get(), maxSize, &lastModified,
+                                              storeOpened, options);
   return systemLogItem(u"kernel_log_description", std::move(contents), lastModified);
 }
 

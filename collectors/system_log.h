@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/system/system.h"
+#include "collectors/store_narrowing.h"
 #include "logitem/log_item.h"
 #include "platform/vek/store_identity.h"
 #include "platform/vek/vek.h"
@@ -17,19 +18,31 @@ namespace logs {
 // opened. The reporter names from it the store it read.
 using StoreOpenedSink = std::function<void(const std::optional<vek::StoreIdentity>&)>;
 
+// How a system log item is made beyond what is specified; the defaults make it as specified.
+struct StoreItemOptions {
+  StoreNarrowing narrowing;         // what the items search, beside their own query
+  bool isoDates = false;            // dates as ISO 8601 with the offset, not in the locale's form
+  bool utc = false;                 // with isoDates: in UTC
+  StoreItemFacts* facts = nullptr;  // where the item's facts go, when given
+};
+
 // The text of the newest messages matching `query` (NULL: every message), never nothing.
 // When `lastModified` is given it receives the date of the newest message taken that has
-// both "Message" and "Time", or nothing.
+// both "Message" and "Time", or nothing. `options` gives the dates' form and where the facts
+// go; its narrowing is the caller's to put into `query`.
 Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* query,
                                  std::uint64_t maxSize, std::optional<qz::Date>* lastModified,
-                                 const StoreOpenedSink& storeOpened = {});
+                                 const StoreOpenedSink& storeOpened = {},
+                                 const StoreItemOptions& options = {});
 
-// The item of every message; always made.
+// The item of every message (of the narrowing's, when one is given); always made.
 std::optional<LogItem> vekMessagesItem(const platform::System& system, std::uint64_t maxSize,
-                                       const StoreOpenedSink& storeOpened = {});
+                                       const StoreOpenedSink& storeOpened = {},
+                                       const StoreItemOptions& options = {});
 
 // The item of the kernel's messages; nothing when the query list cannot be created.
 std::optional<LogItem> kernelMessagesItem(const platform::System& system, std::uint64_t maxSize,
-                                          const StoreOpenedSink& storeOpened = {});
+                                          const StoreOpenedSink& storeOpened = {},
+                                          const StoreItemOptions& options = {});
 
 }  // namespace logs

@@ -4,12 +4,18 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/text/file_name_text.h"
+#include "base/text/utf8.h"
 #include "collectors/command_output.h"
 #include "collectors/diagnostic_messages.h"
 #include "collectors/file_tail.h"
 #include "collectors/system_log.h"
+#include "platform/vek/boot_choice.h"
 #include "platform/vek/default_store.h"
+#include "platform/vek/vek_handle.h"
 
 namespace logs {
 namespace {
@@ -72,6 +78,106 @@ void confined(const Unit& unit) {
   }
 }
 
+// The name key of the items a catalogue entry makes.
+std::u16string_view nameKeyOf(const CatalogueEntry& entry) {
+  struct Names {
+    std::u16string_view operator()(const SystemLogSource& source) const {
+      return source.selection == SystemLogSource::Selection::kAllMessages
+                 ? u"vek_messages_description"
+                 : u"kernel_log_description";
+    }
+    std::u16string_view operator()(const DiagnosticMessagesSource&) const {
+      return u"diagnostic_messages_description";
+    }
+    std::u16string_view operator()(const LogFileSource& source) const { return source.name; }
+    std::u16string_view operator()(const PanicReportsSource& source) const { return source.name; }
+    std::u16string_view operator()(const CommandSource& source) const { return source.name; }
+    std::u16string_view operator()(const RetriedCommandSource& source) const {
+      return source.first.name;
+    }
+  };
+  return std::visit(Names{}, entry);
+}
+
+// The name keys of the catalogue's entries, in its order, each once.
+qz::List catalogueNames() {
+  qz::List names;
+  for (const CatalogueEntry& entry : sourceCatalogue()) {
+    const Text name(nameKeyOf(entry));
+    if (std::find_if(names.begin(), names.end(), [&](const qz::PropertyValue& value) {
+          return *value.text() == name;
+        }) == names.end()) {
+      names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
+// A setting's date as whole seconds (rounded down); nothing for none or one not finite.
+std::optional<std::int64_t> secondsSetting(const qz::Dictionary& settings,
+                                           std::u16string_view key) {
+  const qz::PropertyValue* value = settings.find(Text(key));
+  const qz::Date* date = value != nullptr ? value->date() : nullptr;
+  constexpr double kRange = 9.2e18;
+  if (date == nullptr || !std::isfinite(date->secondsSince1970) ||
+      std::fabs(date->secondsSince1970) > kRange) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(std::floor(date->secondsSince1970));
+}
+
+std::optional<std::uint64_t> numberSetting(const qz::Dictionary& settings,
+                                           std::u16string_view key) {
+  const qz::PropertyValue* value = settings.find(Text(key));
+  const qz::Number* number = value != nullptr ? value->number() : nullptr;
+  return number != nullptr ? number->unsignedValue() : std::nullopt;
+}
+
+std::optional<std::vector<Text>> namesSetting(const qz::Dictionary& settings,
+                                              std::u16string_view key) {
+  const qz::PropertyValue* value = settings.find(Text(key));
+  const qz::List* list = value != nullptr ? value->list() : nullptr;
+  if (list == nullptr) return std::nullopt;
+  std::vector<Text> names;
+  for (const qz::PropertyValue& name : *list) {
+    if (const Text* text = name.text()) names.push_back(*text);
+  }
+  return names;
+}
+
+qz::Number count(std::uint64_t value) { return qz::Number(value); }
+
+// A store item's facts as the host reads them.
+qz::Dictionary storeItemFacts(const StoreItemFacts& facts) {
+  qz::Dictionary dictionary;
+  dictionary.set(u"messagesKept", count(facts.kept));
+  dictionary.set(u"messagesMore", count(facts.more));
+  dictionary.set(u"messagesMoreCounted", count(facts.moreCounted ? 1 : 0));
+  if (facts.oldest) dictionary.set(u"oldestMessage", *facts.oldest);
+  if (facts.newest) dictionary.set(u"newestMessage", *facts.newest);
+  qz::List runs;
+  for (const auto& [level, lines] : facts.levelRuns) {
+    runs.emplace_back(qz::Number(static_cast<std::int32_t>(level)));
+    runs.emplace_back(count(lines));
+  }
+  dictionary.set(u"levelRuns", std::move(runs));
+  return dictionary;
+}
+
+// A file tail's facts: the bytes read of the file's size. A tail of no limit, or of a file
+// within it, shows the whole file.
+qz::Dictionary fileTailFacts(const LogItem& item, std::uint32_t maxSize) {
+  qz::Dictionary facts;
+  const qz::PropertyValue* size = item.find(u"byteSize");
+  const qz::Number* number = size != nullptr ? size->number() : nullptr;
+  const std::optional<std::uint64_t> total =
+      number != nullptr ? number->unsignedValue() : std::nullopt;
+  if (!total) return facts;
+  facts.set(u"bytesShown", count(maxSize == 0 ? *total : std::min<std::uint64_t>(*total, maxSize)));
+  facts.set(u"bytesTotal", count(*total));
+  return facts;
+}
+
 }  // namespace
 
 QZLogsReporter::QZLogsReporter(const platform::System& system) : system_(system) {}
@@ -79,11 +185,76 @@ QZLogsReporter::QZLogsReporter(const platform::System& system) : system_(system)
 QZLogsReporter::QZLogsReporter(std::unique_ptr<platform::System> system)
     : ownedSystem_(std::move(system)), system_(*ownedSystem_) {}
 
+void QZLogsReporter::configure(const qz::PropertyValue& settings) {
+  facts_.reset();
+  if (const qz::Dictionary* given = settings.dictionary()) {
+    narrowing_ = StoreNarrowing{};
+    narrowing_.since = secondsSetting(*given, u"since");
+    narrowing_.until = secondsSetting(*given, u"until");
+    if (const std::optional<std::uint64_t> level = numberSetting(*given, u"priority")) {
+      narrowing_.priority = static_cast<int>(std::min<std::uint64_t>(*level, 7));
+    }
+    bootChoice_.reset();
+    if (const qz::PropertyValue* boot = given->find(u"boot"); boot != nullptr && boot->text()) {
+      bootChoice_ = platform::encodeUtf8Lossy(*boot->text());
+    }
+    only_ = namesSetting(*given, u"only");
+    skip_ = namesSetting(*given, u"skip").value_or(std::vector<Text>{});
+    isoDates_ = numberSetting(*given, u"isoDates").value_or(0) != 0;
+    utc_ = numberSetting(*given, u"utc").value_or(0) != 0;
+  }
+  qz::Dictionary facts;
+  facts.set(u"itemNames", catalogueNames());
+  facts_.emplace(std::move(facts));
+}
+
+bool QZLogsReporter::walks(std::u16string_view nameKey) const {
+  const auto named = [&](const std::vector<Text>& names) {
+    return std::find(names.begin(), names.end(), nameKey) != names.end();
+  };
+  return (!only_ || named(*only_)) && !named(skip_);
+}
+
+StoreItemOptions QZLogsReporter::storeOptions() const {
+  StoreItemOptions options;
+  options.narrowing = narrowing_;
+  options.isoDates = isoDates_;
+  options.utc = utc_;
+  options.facts = &storeFacts_;
+  return options;
+}
+
+void QZLogsReporter::noteItemFacts(const LogItem& item, qz::Dictionary facts) const {
+  const qz::PropertyValue* name = item.find(u"_name");
+  if (name == nullptr || name->text() == nullptr) return;
+  auto met = std::find_if(namesMet_.begin(), namesMet_.end(),
+                          [&](const auto& seen) { return seen.first == *name->text(); });
+  if (met == namesMet_.end()) met = namesMet_.insert(namesMet_.end(), {*name->text(), 0});
+  ++met->second;
+  Text key = *name->text();
+  if (met->second > 1) key += platform::textFromAscii("#" + std::to_string(met->second));
+  itemFacts_.set(std::move(key), std::move(facts));
+}
+
 qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) {
   // Both system log items read the journal files of one look, each file opened once.
   const vek::DefaultStoreRun storeRun;
   facts_.reset();
   storeRead_.reset();
+  itemFacts_ = qz::Dictionary{};
+  namesMet_.clear();
+  narrowing_.bootId.reset();
+  bootResolved_ = true;
+  if (bootChoice_) {
+    // The boot is looked up anew in the store each update, as the items read it.
+    vek::Handle store(vek_open_path(nullptr, 0));
+    const std::optional<std::vector<vek::Boot>> boots =
+        store ? vek::bootsOf(store.get()) : std::nullopt;
+    const std::optional<vek::Boot> boot =
+        boots ? vek::chooseBoot(*boots, *bootChoice_) : std::nullopt;
+    bootResolved_ = boot.has_value();
+    if (boot) narrowing_.bootId = boot->id;
+  }
   qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
   if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
 
@@ -93,40 +264,16 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
   const ItemSink append = [items](std::optional<LogItem> item) {
     if (item && items != nullptr) items->emplace_back(std::move(*item));
   };
-  const auto walk = [&](const std::vector<CatalogueEntry>& entries) {
-    for (const CatalogueEntry& entry : entries) {
-      confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
-    }
-  };
-  if (catalogue_ == CatalogueChoice::kLinux) {
-    std::vector<CatalogueEntry> entries;
-    confined([&] { entries = linuxEntries(); });
-    walk(entries);
-  } else {
-    walk(sourceCatalogue());
+  for (const CatalogueEntry& entry : sourceCatalogue()) {
+    if (!walks(nameKeyOf(entry))) continue;
+    confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
   }
   qz::Dictionary facts = storeFacts(storeRead_);
-  if (catalogue_) {
-    facts.set(u"catalogue", catalogue_ == CatalogueChoice::kLinux ? u"linux" : u"specified");
-  }
+  facts.set(u"itemNames", catalogueNames());
+  facts.set(u"items", std::move(itemFacts_));
+  itemFacts_ = qz::Dictionary{};
   facts_.emplace(std::move(facts));
   return report;
-}
-
-void QZLogsReporter::configure(const qz::PropertyValue& settings) {
-  const qz::Dictionary* dictionary = settings.dictionary();
-  if (dictionary == nullptr) return;
-  if (const qz::PropertyValue* value = dictionary->find(u"catalogue"); value != nullptr) {
-    if (const Text* text = value->text(); text != nullptr) {
-      if (*text == u"linux") catalogue_ = CatalogueChoice::kLinux;
-      if (*text == u"specified") catalogue_ = CatalogueChoice::kSpecified;
-    }
-  }
-  if (const qz::PropertyValue* value = dictionary->find(u"sourcesDirectory"); value != nullptr) {
-    if (const Text* text = value->text(); text != nullptr) {
-      sourcesDirectory_ = platform::encodeFileName(*text);
-    }
-  }
 }
 
 const qz::PropertyValue* QZLogsReporter::reportFacts() const { return facts_ ? &*facts_ : nullptr; }
@@ -137,9 +284,14 @@ void QZLogsReporter::noteStoreOpened(const std::optional<vek::StoreIdentity>& st
 }
 
 void QZLogsReporter::collect(const SystemLogSource& source, const ItemSink& sink) const {
-  sink(source.selection == SystemLogSource::Selection::kAllMessages
-           ? _dictionaryForVEKMessagesMaxSize(source.maxSize)
-           : _dictionaryForKernelMessagesMaxSize(source.maxSize));
+  // A boot that names none of the store's boots: the items hold none of its messages.
+  const std::uint64_t maxSize = bootResolved_ ? source.maxSize : 0;
+  storeFacts_ = StoreItemFacts{};
+  std::optional<LogItem> item = source.selection == SystemLogSource::Selection::kAllMessages
+                                    ? _dictionaryForVEKMessagesMaxSize(maxSize)
+                                    : _dictionaryForKernelMessagesMaxSize(maxSize);
+  if (item) noteItemFacts(*item, storeItemFacts(storeFacts_));
+  sink(std::move(item));
 }
 
 void QZLogsReporter::collect(const DiagnosticMessagesSource& /*source*/,
@@ -148,7 +300,10 @@ void QZLogsReporter::collect(const DiagnosticMessagesSource& /*source*/,
 }
 
 void QZLogsReporter::collect(const LogFileSource& source, const ItemSink& sink) const {
-  sink(_dictionaryForLogPath(Text(source.path), Text(source.name), source.maxSize));
+  std::optional<LogItem> item =
+      _dictionaryForLogPath(Text(source.path), Text(source.name), source.maxSize);
+  if (item) noteItemFacts(*item, fileTailFacts(*item, source.maxSize));
+  sink(std::move(item));
 }
 
 void QZLogsReporter::collect(const PanicReportsSource& source, const ItemSink& sink) const {
@@ -162,8 +317,10 @@ void QZLogsReporter::collect(const PanicReportsSource& source, const ItemSink& s
       // Decoded so that the joined path names this very file, whatever bytes its name holds.
       const Text name = platform::decodeFileName(rawName);
       if (extensionOf(name) != source.extension) return;
-      sink(_dictionaryForLogPath(joinPath(source.directory, name), Text(source.name),
-                                 source.maxSize));
+      std::optional<LogItem> item = _dictionaryForLogPath(joinPath(source.directory, name),
+                                                          Text(source.name), source.maxSize);
+      if (item) noteItemFacts(*item, fileTailFacts(*item, source.maxSize));
+      sink(std::move(item));
     });
   }
 }
@@ -217,13 +374,14 @@ Text QZLogsReporter::_stringWithResultsOfVEKQuery(vek_object* query, std::uint64
 
 std::optional<LogItem> QZLogsReporter::_dictionaryForVEKMessagesMaxSize(
     std::uint64_t maxSize) const {
-  return vekMessagesItem(system_, maxSize, [this](const auto& store) { noteStoreOpened(store); });
+  return vekMessagesItem(
+      system_, maxSize, [this](const auto& store) { noteStoreOpened(store); }, storeOptions());
 }
 
 std::optional<LogItem> QZLogsReporter::_dictionaryForKernelMessagesMaxSize(
     std::uint64_t maxSize) const {
-  return kernelMessagesItem(system_, maxSize,
-                            [this](const auto& store) { noteStoreOpened(store); });
+  return kernelMessagesItem(
+      system_, maxSize, [this](const auto& store) { noteStoreOpened(store); }, storeOptions());
 }
 
 }  // namespace logs

@@ -10,7 +10,7 @@
 namespace qz {
 namespace {
 
-enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap, kFromJson, kIndex, kCatalogue, kSources };
+enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap, kFromJson, kIndex };
 
 constexpr cli::Option kOptions[] = {
     {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html|ndjson",
@@ -40,13 +40,6 @@ constexpr cli::Option kOptions[] = {
      "write the fleet index of the JSON reports in DIR and\n"
      "in the folders directly inside it: DIR/index.html,\n"
      "DIR/index.json, and a page beside each report"},
-    {kCatalogue, '\0', "catalogue", cli::Value::kRequired, "specified|linux",
-     "the sources to walk: specified (the default), or linux:\n"
-     "this Linux machine's journal, kernel messages, failed\n"
-     "units, log files, crash reports and site sources"},
-    {kSources, '\0', "sources", cli::Value::kRequired, "DIR",
-     "also read site sources from DIR/*.conf after those in\n"
-     "/etc/qzlogs/sources.d (needs --catalogue linux)"},
     cli::kHelpOption,
     cli::kVersionOption,
 };
@@ -93,15 +86,6 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
     case kIndex:
       options.indexDirectory = value;
       return std::nullopt;
-    case kCatalogue:
-      if (value != "specified" && value != "linux") {
-        return "unknown catalogue " + cli::quotedText(value) + " (expected specified or linux)";
-      }
-      options.catalogue = value;
-      return std::nullopt;
-    case kSources:
-      options.sourcesDirectory = value;
-      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -138,14 +122,9 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     return CommandLineError{"option --index takes no other option"};
   }
   // A saved report was made (and redacted or not) on its own machine.
-  if (options.fromJsonPath && (options.pluginPath || options.redact || options.catalogue)) {
+  if (options.fromJsonPath && (options.pluginPath || options.redact)) {
     return CommandLineError{std::string("option --from-json cannot be given with ") +
-                            (options.pluginPath  ? "--plugin"
-                             : options.redact    ? "--redact or --redact-map"
-                                                 : "--catalogue")};
-  }
-  if (options.sourcesDirectory && options.catalogue != "linux") {
-    return CommandLineError{"option --sources needs --catalogue linux"};
+                            (options.pluginPath ? "--plugin" : "--redact or --redact-map")};
   }
   return options;
 }
@@ -154,7 +133,7 @@ std::string usageText(std::string_view programName) {
   const cli::ProgramHelp help = {
       programName,
       "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] "
-      "[--redact-map FILE] [--catalogue specified|linux] [--sources DIR]\n"
+      "[--redact-map FILE]\n"
       "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"
       "--index DIR",
       "Runs the logs reporter module once and writes its report; or writes a report\n"

@@ -2,8 +2,7 @@
 // accepted and rejected form can be checked without running the program.
 //
 //   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
-//            [--redact-map FILE] [--catalogue specified|linux] [--sources DIR]
-//            [--from-json FILE] [--help] [--version]
+//            [--redact-map FILE] [--from-json FILE] [--help] [--version]
 //   qzreport --index DIR
 #pragma once
 
@@ -27,10 +26,6 @@ struct CommandLineOptions {
   std::optional<std::string> redactMapPath;   // where the mapping goes; implies redact
   std::optional<std::string> fromJsonPath;    // render this saved JSON report, run no module
   std::optional<std::string> indexDirectory;  // write the fleet index of this folder instead
-  // "specified" or "linux"; when absent, the module walks its own default.
-  std::optional<std::string> catalogue = std::nullopt;
-  // More site sources (needs catalogue "linux").
-  std::optional<std::string> sourcesDirectory = std::nullopt;
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

@@ -13,7 +13,6 @@
 #include "base/system/machine_identity.h"
 #include "base/system/private_file.h"
 #include "base/system/working_directory.h"
-#include "base/text/file_name_text.h"
 #include "base/text/visible_controls.h"
 #include "host/fleet/fleet_index.h"
 #include "host/fleet/saved_report.h"
@@ -86,16 +85,9 @@ void renderReport(const ReportHeader& header, const Dictionary& report, ReportFo
   }
 }
 
-// The settings the module is configured with, from the options: without options of the
-// module's own, the dictionary is empty.
-PropertyValue moduleSettings(const CommandLineOptions& options) {
-  Dictionary settings;
-  if (options.catalogue) settings.set(u"catalogue", platform::decodeFileName(*options.catalogue));
-  if (options.sourcesDirectory) {
-    settings.set(u"sourcesDirectory", platform::decodeFileName(*options.sourcesDirectory));
-  }
-  return settings;
-}
+// The settings the module is configured with, from the options: none of today's options is
+// a setting of the module, so the dictionary is empty.
+PropertyValue moduleSettings(const CommandLineOptions& /*options*/) { return Dictionary{}; }
 
 // Replaces this machine's names and secrets in the header and the report, in the order they
 // are read, and writes the mapping file when one is asked for; a one-line reason when that
