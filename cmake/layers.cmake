@@ -14,7 +14,7 @@ set(QZ_LAYERS
   "collectors:logitem base/system platform/vek platform/mobrey"
   "reporter:collectors"
   "host/output:base/system"
-  "host/render:host/output logitem base/options"
+  "host/render:host/output host/findings logitem base/options"
   "host/redaction:platform/qzsupport base/system"
   "host/findings:platform/qzsupport base/config"
   "host/fleet:host/render host/output platform/qzsupport base/system base/text"

@@ -204,11 +204,32 @@ LoadedRules rulesOfText(std::string_view toml, const std::string& path) {
 LoadedRules loadRules(const platform::FileSystem& files, const std::string& shippedPath,
                       const std::string& siteDirectory) {
   LoadedRules rules;
-  addRulesOf(config::readTomlFile(files, shippedPath), rules);
+  if (!shippedPath.empty()) addRulesOf(config::readTomlFile(files, shippedPath), rules);
   const config::DropIns dropIns = config::readDropInDirectory(files, siteDirectory);
   for (const config::ConfigProblem& problem : dropIns.problems) rules.problems.push_back(problem);
   for (const config::TomlFile& file : dropIns.files) addRulesOf(file, rules);
   return rules;
+}
+
+std::vector<std::string> selectRules(std::vector<Rule>& rules, const std::vector<std::string>& only,
+                                     const std::vector<std::string>& skip) {
+  std::vector<std::string> unknown;
+  for (const std::vector<std::string>* ids : {&only, &skip}) {
+    for (const std::string& id : *ids) {
+      const bool known =
+          std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) { return rule.id == id; });
+      if (!known && std::find(unknown.begin(), unknown.end(), id) == unknown.end()) {
+        unknown.push_back(id);
+      }
+    }
+  }
+  const auto named = [](const std::vector<std::string>& ids, const Rule& rule) {
+    return std::find(ids.begin(), ids.end(), rule.id) != ids.end();
+  };
+  std::erase_if(rules, [&](const Rule& rule) {
+    return (!only.empty() && !named(only, rule)) || named(skip, rule);
+  });
+  return unknown;
 }
 
 }  // namespace findings

@@ -42,9 +42,14 @@ void addRulesOf(const config::TomlFile& file, LoadedRules& into);
 // rules' own checks.
 LoadedRules rulesOfText(std::string_view toml, const std::string& path);
 
-// The shipped file (a problem when it cannot be read), then the site folder's files (a
-// missing folder is none).
+// The shipped file (a problem when it cannot be read; none read when the path is empty), then
+// the site folder's files (a missing folder is none).
 LoadedRules loadRules(const platform::FileSystem& files, const std::string& shippedPath,
                       const std::string& siteDirectory);
+
+// Keeps the rules that `only` names (every rule when it is empty), less those `skip` names;
+// returns the ids of either list that name no rule.
+std::vector<std::string> selectRules(std::vector<Rule>& rules, const std::vector<std::string>& only,
+                                     const std::vector<std::string>& skip);
 
 }  // namespace findings

@@ -10,7 +10,19 @@
 namespace qz {
 namespace {
 
-enum OptionId { kFormat, kOutput, kPlugin, kRedact, kRedactMap, kFromJson, kIndex };
+enum OptionId {
+  kFormat,
+  kOutput,
+  kPlugin,
+  kRedact,
+  kRedactMap,
+  kNoFindings,
+  kFindingsDir,
+  kFindingsOnly,
+  kFindingsSkip,
+  kFromJson,
+  kIndex
+};
 
 constexpr cli::Option kOptions[] = {
     {kFormat, '\0', "format", cli::Value::kRequired, "text|json|html|ndjson",
@@ -40,6 +52,17 @@ constexpr cli::Option kOptions[] = {
      "write the fleet index of the JSON reports in DIR and\n"
      "in the folders directly inside it: DIR/index.html,\n"
      "DIR/index.json, and a page beside each report"},
+    {kNoFindings, '\0', "no-findings", cli::Value::kNone, "",
+     "leave out the findings: the known failures (kernel\n"
+     "panics, out-of-memory kills, disk errors...) counted\n"
+     "from the items' lines and linked to them"},
+    {kFindingsDir, '\0', "findings-dir", cli::Value::kRequired, "DIR",
+     "read the site's findings rules from DIR/*.conf instead\n"
+     "of /etc/qzlogs/findings.d"},
+    {kFindingsOnly, '\0', "findings-only", cli::Value::kRequired, "ID,...",
+     "use only the findings rules with these ids"},
+    {kFindingsSkip, '\0', "findings-skip", cli::Value::kRequired, "ID,...",
+     "leave out the findings rules with these ids"},
     cli::kHelpOption,
     cli::kVersionOption,
 };
@@ -52,11 +75,27 @@ std::optional<ReportFormat> formatNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// "a,b,c" as its ids; nothing when one of them is empty.
+std::optional<std::vector<std::string>> ruleIds(const std::string& list) {
+  std::vector<std::string> ids;
+  for (std::size_t begin = 0;;) {
+    const std::size_t comma = std::min(list.find(',', begin), list.size());
+    if (comma == begin) return std::nullopt;
+    ids.push_back(list.substr(begin, comma - begin));
+    if (comma == list.size()) return ids;
+    begin = comma + 1;
+  }
+}
+
 // Stores one option's value; an error message when the value is not acceptable.
 std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptions& options) {
   const std::string name = cli::optionName(*given.option);
   if (given.id() == kRedact) {
     options.redact = true;
+    return std::nullopt;
+  }
+  if (given.id() == kNoFindings) {
+    options.findings = false;
     return std::nullopt;
   }
   const std::string value = given.value.value_or("");
@@ -86,6 +125,16 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
     case kIndex:
       options.indexDirectory = value;
       return std::nullopt;
+    case kFindingsDir:
+      options.findingsDirectory = value;
+      return std::nullopt;
+    case kFindingsOnly:
+    case kFindingsSkip: {
+      std::optional<std::vector<std::string>> ids = ruleIds(value);
+      if (!ids) return "option " + name + " needs rule ids separated by commas";
+      (given.id() == kFindingsOnly ? options.findingsOnly : options.findingsSkip) = *ids;
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }
@@ -126,6 +175,10 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     return CommandLineError{std::string("option --from-json cannot be given with ") +
                             (options.pluginPath ? "--plugin" : "--redact or --redact-map")};
   }
+  if (!options.findings && (options.findingsDirectory || !options.findingsOnly.empty() ||
+                            !options.findingsSkip.empty())) {
+    return CommandLineError{"option --no-findings cannot be given with another findings option"};
+  }
   return options;
 }
 
@@ -133,7 +186,8 @@ std::string usageText(std::string_view programName) {
   const cli::ProgramHelp help = {
       programName,
       "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] "
-      "[--redact-map FILE]\n"
+      "[--redact-map FILE] [--no-findings | [--findings-dir DIR] [--findings-only ID,...] "
+      "[--findings-skip ID,...]]\n"
       "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"
       "--index DIR",
       "Runs the logs reporter module once and writes its report; or writes a report\n"

@@ -2,7 +2,8 @@
 // accepted and rejected form can be checked without running the program.
 //
 //   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
-//            [--redact-map FILE] [--from-json FILE] [--help] [--version]
+//            [--redact-map FILE] [--from-json FILE] [--no-findings | [--findings-dir DIR]
+//            [--findings-only ID,...] [--findings-skip ID,...]] [--help] [--version]
 //   qzreport --index DIR
 #pragma once
 
@@ -26,6 +27,11 @@ struct CommandLineOptions {
   std::optional<std::string> redactMapPath;   // where the mapping goes; implies redact
   std::optional<std::string> fromJsonPath;    // render this saved JSON report, run no module
   std::optional<std::string> indexDirectory;  // write the fleet index of this folder instead
+  bool findings = true;                       // count known failures in the items' lines
+  // The site's rules; the default folder when absent.
+  std::optional<std::string> findingsDirectory{};
+  std::vector<std::string> findingsOnly{};  // rule ids to keep; every rule when empty
+  std::vector<std::string> findingsSkip{};  // rule ids to leave out
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -18,9 +19,11 @@
 #include "host/fleet/saved_report.h"
 #include "host/output/report_output.h"
 #include "host/program/command_line.h"
+#include "host/program/findings_setup.h"
 #include "host/program/plugin_loader.h"
 #include "host/redaction/redaction_map.h"
 #include "host/redaction/report_redaction.h"
+#include "host/render/findings_section.h"
 #include "host/render/report_header.h"
 #include "host/render/report_html_renderer.h"
 #include "host/render/report_json_writer.h"
@@ -66,18 +69,32 @@ PropertyValue newHostObject() {
   return report;
 }
 
-void renderReport(const ReportHeader& header, const Dictionary& report, ReportFormat format,
+// The findings, when there are any, under their key after the header's.
+void writeReportJson(const ReportHeader& header, const Dictionary& report,
+                     const std::vector<findings::Finding>& found, OutputStream& out) {
+  const PropertyValue headerValue = headerDictionary(header);
+  if (found.empty()) {
+    writeJsonWithLeadingMember(Text(kHeaderJsonKey), headerValue, report, out);
+  } else {
+    const PropertyValue findingsJson = findingsValue(found, reportSummary(report));
+    writeJsonWithLeadingMembers({{kHeaderJsonKey, headerValue}, {kFindingsJsonKey, findingsJson}},
+                                report, out);
+  }
+  out.write("\n");
+}
+
+void renderReport(const ReportHeader& header, const Dictionary& report,
+                  const std::vector<findings::Finding>& found, ReportFormat format,
                   OutputStream& out) {
   switch (format) {
     case ReportFormat::kJson:
-      writeJsonWithLeadingMember(Text(kHeaderJsonKey), headerDictionary(header), report, out);
-      out.write("\n");
+      writeReportJson(header, report, found, out);
       return;
     case ReportFormat::kHtml:
-      renderReportHtml(header, report, out);
+      renderReportHtml(header, report, found, out);
       return;
     case ReportFormat::kText:
-      renderReportText(header, report, out);
+      renderReportText(header, report, found, out);
       return;
     case ReportFormat::kNdjson:
       renderReportNdjson(header, report, out);
@@ -136,9 +153,11 @@ int runFromJson(const CommandLineOptions& options) {
   if (const std::string* error = std::get_if<std::string>(&loaded)) {
     return fail("cannot read the report '" + platform::visibleName(path) + "': " + *error);
   }
-  const fleet::SavedReport& saved = std::get<fleet::SavedReport>(loaded);
+  fleet::SavedReport& saved = std::get<fleet::SavedReport>(loaded);
+  // The saved findings are shown as they were found, in whatever format is asked for.
+  const std::vector<findings::Finding> found = takeSavedFindings(saved.report);
   const ReportWriter render = [&](OutputStream& out) {
-    renderReport(saved.header, saved.report, options.format, out);
+    renderReport(saved.header, saved.report, found, options.format, out);
   };
   signal(SIGXFSZ, SIG_IGN);
   const std::optional<std::string> writeError =
@@ -171,6 +190,12 @@ int runWithOptions(const CommandLineOptions& options) {
   if (const std::string* loadError = std::get_if<std::string>(&loaded)) return fail(*loadError);
   const std::unique_ptr<LoadedPlugin> plugin = std::move(std::get<0>(loaded));
 
+  // The rules are read and compiled while the module is at work.
+  std::future<FindingsSetup> findingsSetup;
+  if (options.findings) {
+    findingsSetup = std::async(std::launch::async, [&options] { return prepareFindings(options); });
+  }
+
   // The time the report is taken: before the update begins.
   ReportHeader header = gatherReportHeader();
   std::unique_ptr<QZReporter> reporter;
@@ -199,8 +224,21 @@ int runWithOptions(const CommandLineOptions& options) {
     }
   }
 
+  // After redaction, so that the findings quote only what the report shows.
+  std::vector<findings::Finding> found;
+  if (findingsSetup.valid()) {
+    const FindingsSetup setup = findingsSetup.get();
+    for (const std::string& problem : setup.problems)
+      writeErrorLine(std::string(kProgramName) + ": " + problem + "\n");
+    try {
+      if (setup.engine) found = findings::reportFindings(*report, *setup.engine);
+    } catch (const std::exception& e) {
+      writeErrorLine(std::string(kProgramName) + ": cannot look for findings: " + e.what() + "\n");
+    }
+  }
+
   const ReportWriter render = [&](OutputStream& out) {
-    renderReport(header, *report, options.format, out);
+    renderReport(header, *report, found, options.format, out);
   };
   // A write past the file size limit then fails with EFBIG, which the writers report, instead
   // of ending the process with a temporary file left behind. Set only now: the commands the

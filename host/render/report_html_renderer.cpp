@@ -10,6 +10,7 @@
 #include "base/text/visible_controls.h"
 #include "host/render/content_hash.h"
 #include "host/render/date_text.h"
+#include "host/render/findings_section.h"
 #include "host/render/html_text.h"
 #include "host/render/item_fields.h"
 #include "host/render/page/report_page_assets.h"
@@ -36,11 +37,11 @@ void spillWhenFull(std::string& html, OutputStream& out) {
 
 // The window's title names the machine and the time, so that several reports open at once
 // can be told apart: "Logs report: build-7, 2026-12-22T15:46:37Z".
-void writeHead(const ReportHeader& header, OutputStream& out) {
+void writeHead(const ReportHeader& header, bool withFindings, OutputStream& out) {
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  head += reportPagePolicy();
+  head += reportPagePolicy(withFindings);
   head +=
       "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta name=\"referrer\" content=\"no-referrer\">\n<title>Logs report";
@@ -53,7 +54,11 @@ void writeHead(const ReportHeader& header, OutputStream& out) {
   }
   head += "</title>\n<style>";
   head += kReportPageStyle;
-  head += "</style>\n</head>\n<body>\n";
+  head += "</style>\n";
+  // The findings' own style only on a page that has findings, so a page without keeps its
+  // bytes.
+  if (withFindings) head += "<style>" + std::string(kReportFindingsStyle) + "</style>\n";
+  head += "</head>\n<body>\n";
   out.write(head);
 }
 
@@ -67,6 +72,50 @@ void writeHeader(const ReportHeader& header, OutputStream& out) {
     html += "</dd>\n";
   }
   html += "</dl>\n</header>\n";
+  out.write(html);
+}
+
+void appendPlaceLink(std::string& html, const findings::LinePlace& place,
+                     const std::vector<SummaryRow>& rows) {
+  html += "<a href=\"#" + lineAnchor(place.item, place.line) + "\">";
+  appendHtmlText(html, placeText(place, rows));
+  html += "</a>";
+}
+
+// The findings, most serious first, each linked to its first and last line.
+void writeFindings(const std::vector<findings::Finding>& found, const std::vector<SummaryRow>& rows,
+                   OutputStream& out) {
+  std::string html =
+      "<section id=\"qz-findings\">\n<h2>Findings</h2>\n<table>\n<thead><tr><th>Severity</th>"
+      "<th>Finding</th><th>Lines</th><th>First</th><th>Last</th><th>Detail</th></tr></thead>\n"
+      "<tbody>\n";
+  for (const findings::Finding& finding : found) {
+    const std::string severity(findings::severityName(finding.severity));
+    const Text id = ruleIdText(finding);
+    html += "<tr data-rule=\"" + htmlText(id, HtmlContext::kAttribute) +
+            "\"><td><span class=\"severity " + severity + "\">" + severity + "</span></td><td>";
+    appendHtmlText(html, finding.title);
+    html += " <span class=\"rule\">";
+    appendHtmlText(html, id);
+    html += "</span>";
+    if (!finding.hint.empty()) {
+      html += "<div class=\"hint\">";
+      appendHtmlText(html, finding.hint);
+      html += "</div>";
+    }
+    html += "</td><td class=\"count\">" + std::to_string(finding.count) + "</td><td>";
+    appendPlaceLink(html, finding.first, rows);
+    html += "</td><td>";
+    if (finding.last != finding.first) appendPlaceLink(html, finding.last, rows);
+    html += "</td><td>";
+    for (std::size_t d = 0; d < finding.details.size(); ++d) {
+      if (d > 0) html += ", ";
+      appendHtmlText(html, finding.details[d]);
+    }
+    html += "</td></tr>\n";
+    spillWhenFull(html, out);
+  }
+  html += "</tbody>\n</table>\n</section>\n";
   out.write(html);
 }
 
@@ -129,9 +178,13 @@ void appendLine(std::string& html, std::u16string_view line, OutputStream& out) 
   }
 }
 
-void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
+// The lines a finding links to (`marked`, in order, of the item at `itemIndex`) carry an id
+// and a class of their own.
+void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size_t itemIndex = 0,
+                const std::vector<std::uint64_t>& marked = {}) {
   std::string html = "<div class=\"log\"><div class=\"chunk\">\n";
   std::size_t number = 0;
+  auto nextMark = marked.begin();
   for (std::size_t begin = 0; begin <= text.size();) {
     std::size_t end = text.find(u'\n', begin);
     if (end == std::u16string_view::npos) end = text.size();
@@ -140,7 +193,12 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
     if (number > 0 && number % kLinesPerChunk == 0) html += "</div><div class=\"chunk\">\n";
     spillWhenFull(html, out);
     ++number;
-    html += "<p data-n=\"" + std::to_string(number) + "\">";
+    html += "<p data-n=\"" + std::to_string(number) + "\"";
+    if (nextMark != marked.end() && *nextMark == number) {
+      html += " id=\"" + lineAnchor(itemIndex, number) + "\" class=\"finding\"";
+      ++nextMark;
+    }
+    html += ">";
     std::u16string_view line = text.substr(begin, end - begin);
     // The CR of a CR LF pair belongs to the line's end, as in the text format.
     if (end < text.size() && line.ends_with(u'\r')) line.remove_suffix(1);
@@ -156,7 +214,8 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out) {
   out.write(html);
 }
 
-void writeContents(const Dictionary& item, bool cut, OutputStream& out) {
+void writeContents(const Dictionary& item, bool cut, OutputStream& out, std::size_t itemIndex,
+                   const std::vector<std::uint64_t>& marked) {
   const PropertyValue* contents = item.find(u"contents");
   if (contents == nullptr) {
     out.write("<p class=\"none\">(no contents)</p>\n");
@@ -169,11 +228,11 @@ void writeContents(const Dictionary& item, bool cut, OutputStream& out) {
     out.write("<p class=\"none\">(empty)</p>\n");
     return;
   }
-  writeLines(body, cut && text != nullptr, out);
+  writeLines(body, cut && text != nullptr, out, itemIndex, marked);
 }
 
 void writeItem(std::size_t index, const PropertyValue& element, const SummaryRow& row,
-               OutputStream& out) {
+               const std::vector<std::uint64_t>& marked, OutputStream& out) {
   std::string html =
       "<section class=\"item\" id=\"" + itemId(index) + "\">\n<h2><span class=\"title\">";
   appendHtmlText(html, row.title);
@@ -187,7 +246,7 @@ void writeItem(std::size_t index, const PropertyValue& element, const SummaryRow
   } else {
     writeFields(*item, html);
     out.write(html);
-    writeContents(*item, row.cut, out);
+    writeContents(*item, row.cut, out, index, marked);
   }
   out.write("</section>\n");
 }
@@ -241,24 +300,34 @@ void writeData(const std::vector<SummaryRow>& rows, OutputStream& out) {
 
 }  // namespace
 
-std::string reportPagePolicy() {
-  // The script and the style are fixed, so their hashes are made once.
-  static const std::string policy = "default-src 'none'; script-src 'sha256-" +
-                                    sha256Base64(kReportPageScript) + "'; style-src 'sha256-" +
-                                    sha256Base64(kReportPageStyle) +
-                                    "'; img-src 'none'; base-uri 'none'; form-action 'none'";
-  return policy;
+std::string reportPagePolicy(bool withFindings) {
+  // The script and the styles are fixed, so their hashes are made once.
+  static const std::string scripts = "default-src 'none'; script-src 'sha256-" +
+                                     sha256Base64(kReportPageScript) + "'; style-src 'sha256-" +
+                                     sha256Base64(kReportPageStyle) + "'";
+  static const std::string findingsStyle = " 'sha256-" + sha256Base64(kReportFindingsStyle) + "'";
+  static const std::string rest = "; img-src 'none'; base-uri 'none'; form-action 'none'";
+  return scripts + (withFindings ? findingsStyle : std::string()) + rest;
 }
 
 void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
+  renderReportHtml(header, report, {}, out);
+}
+
+void renderReportHtml(const ReportHeader& header, const Dictionary& report,
+                      const std::vector<findings::Finding>& found, OutputStream& out) {
   const std::vector<SummaryRow> rows = reportSummary(report);
-  writeHead(header, out);
+  const std::vector<std::vector<std::uint64_t>> marked = linkedLines(found, rows.size());
+  writeHead(header, !found.empty(), out);
   writeHeader(header, out);
+  if (!found.empty()) writeFindings(found, rows, out);
   writeFilterBox(out);
   if (reportItems(report) == nullptr) out.write("<p class=\"none\">(no item list)</p>\n");
   writeSummary(rows, out);
   if (const List* items = reportItems(report)) {
-    for (std::size_t i = 0; i < items->size(); ++i) writeItem(i, (*items)[i], rows[i], out);
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      writeItem(i, (*items)[i], rows[i], marked[i], out);
+    }
   }
   writeData(rows, out);
   out.write("<script>");

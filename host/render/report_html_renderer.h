@@ -10,7 +10,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/findings/report_findings.h"
 #include "host/output/output_stream.h"
 #include "host/render/report_header.h"
 #include "platform/qzsupport/property_value.h"
@@ -20,7 +22,12 @@ namespace qz {
 // Writes the page to `out` as it walks the items, a block of lines at a time.
 void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out);
 
-// The Content-Security-Policy the page carries.
-std::string reportPagePolicy();
+// The same with the findings in a section at the top, each linked to its first and last
+// line, which are marked (class "finding"). Without findings the page is the one above.
+void renderReportHtml(const ReportHeader& header, const Dictionary& report,
+                      const std::vector<findings::Finding>& found, OutputStream& out);
+
+// The Content-Security-Policy the page carries; with findings, it also names their style.
+std::string reportPagePolicy(bool withFindings = false);
 
 }  // namespace qz

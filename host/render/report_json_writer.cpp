@@ -27,28 +27,27 @@ class JsonWriter {
   void write(const PropertyValue& value) {
     std::visit([this](const auto& v) { writeValue(v); }, value.storage());
   }
-  void writeValue(const Dictionary& dictionary) { writeObject(nullptr, nullptr, dictionary); }
+  void writeValue(const Dictionary& dictionary) { writeObject({}, dictionary); }
 
-  // An object of the dictionary's members, after `firstKey` and `firstValue` when given.
-  void writeObject(const Text* firstKey, const PropertyValue* firstValue,
-                   const Dictionary& dictionary) {
-    if (dictionary.empty() && firstKey == nullptr) {
+  // An object of the dictionary's members, after the `leading` members of the writer's own.
+  void writeObject(std::initializer_list<JsonMember> leading, const Dictionary& dictionary) {
+    if (dictionary.empty() && leading.size() == 0) {
       out_ += "{}";
       return;
     }
     out_ += '{';
     ++depth_;
     bool first = true;
-    const auto member = [&](const Text& key, const PropertyValue& value) {
+    const auto member = [&](std::u16string_view key, const PropertyValue& value) {
       if (!first) out_ += ',';
       first = false;
       newLine();
-      writeValue(key);
+      writeValue(Text(key));
       out_ += indented_ ? ": " : ":";
       write(value);
       spillWhenFull();
     };
-    if (firstKey != nullptr) member(*firstKey, *firstValue);
+    for (const JsonMember& own : leading) member(own.key, own.value);
     for (std::size_t i = 0; i < dictionary.size(); ++i) {
       member(dictionary.keys()[i], dictionary.valueAt(i));
     }
@@ -162,7 +161,15 @@ void writeJsonWithLeadingMember(const Text& key, const PropertyValue& value,
                                 const Dictionary& dictionary, OutputStream& out,
                                 JsonLayout layout) {
   JsonWriter writer(out, layout);
-  writer.writeObject(&key, &value, dictionary);
+  writer.writeObject({{key, value}}, dictionary);
+  writer.spill();
+}
+
+void writeJsonWithLeadingMembers(std::initializer_list<JsonMember> leading,
+                                 const Dictionary& dictionary, OutputStream& out,
+                                 JsonLayout layout) {
+  JsonWriter writer(out, layout);
+  writer.writeObject(leading, dictionary);
   writer.spill();
 }
 

@@ -45,6 +45,12 @@ struct JsonMember {
 void writeJsonObject(std::initializer_list<JsonMember> members, OutputStream& out,
                      JsonLayout layout = JsonLayout::kIndented);
 
+// `dictionary` as one object with several members of the writer's own before its members, in
+// the order given: the report with the header and the findings in front.
+void writeJsonWithLeadingMembers(std::initializer_list<JsonMember> leading,
+                                 const Dictionary& dictionary, OutputStream& out,
+                                 JsonLayout layout = JsonLayout::kIndented);
+
 // The same JSON as one string, for short values and for tests.
 std::string jsonText(const PropertyValue& value, JsonLayout layout = JsonLayout::kIndented);
 std::string jsonText(const Dictionary& dictionary, JsonLayout layout = JsonLayout::kIndented);

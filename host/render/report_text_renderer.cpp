@@ -6,6 +6,7 @@
 #include "base/text/surrogates.h"
 #include "base/text/utf8_output.h"
 #include "base/text/visible_controls.h"
+#include "host/render/findings_section.h"
 #include "host/render/item_fields.h"
 #include "host/render/report_summary_text.h"
 
@@ -116,6 +117,11 @@ void renderReportText(const Dictionary& report, OutputStream& out) {
 }
 
 void renderReportText(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
+  renderReportText(header, report, {}, out);
+}
+
+void renderReportText(const ReportHeader& header, const Dictionary& report,
+                      const std::vector<findings::Finding>& found, OutputStream& out) {
   constexpr std::size_t kHeaderLabelWidth = 18;  // "System log store: "
   std::string opening;
   for (const HeaderField& field : kHeaderFields) {
@@ -129,7 +135,9 @@ void renderReportText(const ReportHeader& header, const Dictionary& report, Outp
     }
     opening += line + "\n";
   }
-  opening += "\n" + summaryText(reportSummary(report)) + "\n";
+  const std::vector<SummaryRow> rows = reportSummary(report);
+  opening += "\n" + summaryText(rows) + "\n";
+  if (!found.empty()) opening += findingsText(found, rows);
   out.write(opening);
   renderReportText(report, out);
 }

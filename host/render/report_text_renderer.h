@@ -20,7 +20,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/findings/report_findings.h"
 #include "host/output/output_stream.h"
 #include "host/render/report_header.h"
 #include "platform/qzsupport/property_value.h"
@@ -41,6 +43,11 @@ namespace qz {
 //   Logs report: 1 item
 //   ...
 void renderReportText(const ReportHeader& header, const Dictionary& report, OutputStream& out);
+
+// The same with the findings in a section of their own after the summary (none without
+// findings: the text is then the one above).
+void renderReportText(const ReportHeader& header, const Dictionary& report,
+                      const std::vector<findings::Finding>& found, OutputStream& out);
 
 // Writes the text of `report` to `out` as it walks the items.
 void renderReportText(const Dictionary& report, OutputStream& out);

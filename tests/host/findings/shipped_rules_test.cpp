@@ -88,7 +88,9 @@ TEST(ShippedRulesTest, EveryLabelledLineIsFoundByItsRule) {
     EXPECT_GE(perRule[r].second, 10) << "too few labelled lines";
     // A rule's detail expression reads something from its lines (not from every form: some
     // carry no name to read).
-    if (!engine.rules()[r].detail.empty()) EXPECT_GT(withDetail[r], 0) << "no detail read";
+    if (!engine.rules()[r].detail.empty()) {
+      EXPECT_GT(withDetail[r], 0) << "no detail read";
+    }
     std::cout << engine.rules()[r].id << ": " << perRule[r].first << " of " << perRule[r].second
               << " found\n";
   }
