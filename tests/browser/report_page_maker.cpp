@@ -2,13 +2,14 @@
 // JSON format's own shape ({"reportHeader": {...}, "_items": [...]}), so a test can state
 // every text of its fixture, lone surrogates and control characters included, in one file.
 // A number under "lastModified" is a date in seconds since 1970; other numbers are
-// unsigned integers.
+// unsigned integers. A "findings" list (the JSON format's) is shown as the page's findings.
 //
 //   report_page_maker REPORT.json PAGE.html
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "host/render/findings_section.h"
 #include "host/render/report_html_renderer.h"
 #include "tests/host/support/json_reader.h"
 
@@ -77,8 +78,10 @@ int main(int argc, char** argv) {
   for (const qztest::JsonMember& member : json->members) {
     if (member.name != u"reportHeader") report.set(member.name, valueOf(member.value, member.name));
   }
+  // Findings in the JSON format's shape are shown as the page shows found ones.
+  const std::vector<findings::Finding> found = qz::takeSavedFindings(report);
   qz::StringOutputStream page;
-  qz::renderReportHtml(header, report, page);
+  qz::renderReportHtml(header, report, found, page);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out << page.text();
   out.close();
