@@ -1,6 +1,8 @@
 // UTF-8 encoding of code points, and display text from UTF-16.
 #include "base/text/utf8_output.h"
 
+#include "base/text/plain_ascii.h"
+
 namespace qz {
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -24,8 +26,13 @@ void appendUtf8(std::string& out, char32_t c) {
 std::string utf8ForDisplay(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  forEachCodePoint(
-      text, [&out](CodePoint c) { appendUtf8(out, c.loneSurrogate ? char32_t{0xFFFD} : c.value); });
+  // Printable ASCII in runs; every other code point by itself.
+  for (std::size_t i = 0; i < text.size();) {
+    i += platform::appendPlainAscii(out, text.substr(i), platform::kPrintableAscii);
+    if (i == text.size()) break;
+    const CodePoint c = nextCodePoint(text, i);
+    appendUtf8(out, c.loneSurrogate ? char32_t{0xFFFD} : c.value);
+  }
   return out;
 }
 

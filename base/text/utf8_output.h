@@ -29,6 +29,15 @@ void forEachCodePoint(std::u16string_view text, Visit&& visit) {
   }
 }
 
+// The code point at `i` (a surrogate pair, or one code unit), with `i` moved past it.
+inline CodePoint nextCodePoint(std::u16string_view text, std::size_t& i) {
+  const char16_t unit = text[i++];
+  if (isHighSurrogate(unit) && i < text.size() && isLowSurrogate(text[i])) {
+    return CodePoint{codePointOfSurrogates(unit, text[i++]), false};
+  }
+  return CodePoint{unit, isSurrogate(unit)};
+}
+
 // Appends the UTF-8 bytes of a code point that is not a surrogate.
 void appendUtf8(std::string& out, char32_t codePoint);
 

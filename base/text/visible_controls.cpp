@@ -1,9 +1,15 @@
-// The escapes of control characters: byte by byte over well-formed UTF-8, where a C1 control
+// The escapes of control characters over well-formed UTF-8, where a C1 control
 // is the two bytes C2 80 to C2 9F and every other byte below 0x20, or 0x7F, is a C0 control
 // or DEL.
 #include "base/text/visible_controls.h"
 
+#include <bit>
+
 #include "base/text/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -23,6 +29,29 @@ bool keptRaw(std::string_view utf8, std::size_t at, ControlContext context) {
   return c == '\n' || (c == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n');
 }
 
+// The first byte at or after `at` that may begin a control: a C0 control, DEL, or the lead
+// byte 0xC2 of a C1 control; `bytes.size()` when there is none. Sixteen bytes at a time.
+std::size_t nextCandidate(std::string_view bytes, std::size_t at) {
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+#if defined(__SSE2__)
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i c1Lead = _mm_set1_epi8(static_cast<char>(0xC2));
+  for (; size - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i found =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(block, lastControl), lastControl),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, del), _mm_cmpeq_epi8(block, c1Lead)));
+    if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+  }
+#endif
+  while (at < size && p[at] >= 0x20 && p[at] != 0x7F && p[at] != 0xC2) ++at;
+  return at;
+}
+
 }  // namespace
 
 void appendVisible(std::string& out, std::string_view utf8, ControlContext context) {
@@ -30,7 +59,7 @@ void appendVisible(std::string& out, std::string_view utf8, ControlContext conte
   const auto flushPlain = [&](std::size_t to) {
     out.append(utf8.substr(plainFrom, to - plainFrom));
   };
-  for (std::size_t at = 0; at < utf8.size(); ++at) {
+  for (std::size_t at = 0; (at = nextCandidate(utf8, at)) < utf8.size(); ++at) {
     const auto byte = static_cast<unsigned char>(utf8[at]);
     const bool c0 = byte < 0x20 || byte == 0x7F;
     const bool c1 = byte == 0xC2 && at + 1 < utf8.size() &&

@@ -2,6 +2,7 @@
 // reference, or in its visible form.
 #include "host/render/html_text.h"
 
+#include "base/text/plain_ascii.h"
 #include "base/text/utf8_output.h"
 #include "base/text/visible_controls.h"
 
@@ -49,7 +50,12 @@ void appendCodePoint(std::string& out, CodePoint c, HtmlContext context) {
 }  // namespace
 
 void appendHtmlText(std::string& out, std::u16string_view text, HtmlContext context) {
-  forEachCodePoint(text, [&](CodePoint c) { appendCodePoint(out, c, context); });
+  // Printable ASCII but the markup characters goes in runs; every other code point by itself.
+  static constexpr platform::PlainAscii kPlain{{'&', '<', '>', '"', '\''}, 5};
+  for (std::size_t i = 0; i < text.size();) {
+    i += platform::appendPlainAscii(out, text.substr(i), kPlain);
+    if (i < text.size()) appendCodePoint(out, nextCodePoint(text, i), context);
+  }
 }
 
 std::string htmlText(std::u16string_view text, HtmlContext context) {

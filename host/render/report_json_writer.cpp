@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "base/text/json_string.h"
+#include "base/text/plain_ascii.h"
 #include "base/text/utf8_output.h"
 #include "host/render/date_text.h"
 
@@ -86,15 +87,24 @@ class JsonWriter {
   }
 
   void writeValue(const Text& text) {
+    // Printable ASCII but the two characters JSON escapes goes in runs, each no longer than
+    // a chunk so the gathered bytes stay bounded; every other code point by itself.
+    static constexpr platform::PlainAscii kPlain{{'"', '\\'}, 2};
     out_ += '"';
-    forEachCodePoint(text, [this](CodePoint c) {
-      if (c.loneSurrogate || platform::jsonNeedsEscape(c.value, platform::kReportJsonEscapes)) {
-        platform::appendJsonEscape(out_, c.value, platform::kReportJsonEscapes);
-      } else {
-        appendUtf8(out_, c.value);
+    const std::u16string_view units(text);
+    for (std::size_t i = 0; i < units.size();) {
+      i += platform::appendPlainAscii(out_, units.substr(i, kChunkSize), kPlain);
+      if (i < units.size() &&
+          (units[i] < 0x20 || units[i] > 0x7E || units[i] == u'"' || units[i] == u'\\')) {
+        const CodePoint c = nextCodePoint(units, i);
+        if (c.loneSurrogate || platform::jsonNeedsEscape(c.value, platform::kReportJsonEscapes)) {
+          platform::appendJsonEscape(out_, c.value, platform::kReportJsonEscapes);
+        } else {
+          appendUtf8(out_, c.value);
+        }
       }
       spillWhenFull();
-    });
+    }
     out_ += '"';
   }
 

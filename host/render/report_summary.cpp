@@ -53,11 +53,16 @@ bool itemWasCut(const Dictionary& item) {
   if (contents == nullptr) return false;
   const std::ptrdiff_t date = keyIndex(item, u"lastModified");
   const PropertyValue* size = item.find(u"byteSize");
+  const std::u16string_view start = std::u16string_view(*contents).substr(0, kCutEvidenceUnits);
+  const bool hasPath = item.find(u"path") != nullptr;
+  const bool dateBeforeContents = date >= 0 && date < keyIndex(item, u"contents");
+  // The UTF-8 length, a walk of the whole text, only where the rule reads it.
+  const bool lengthRead = start.starts_with(kTruncationMarker) && hasPath && dateBeforeContents;
   return itemWasCut(CutEvidence{
-      .contentsStart = std::u16string_view(*contents).substr(0, kCutEvidenceUnits),
-      .contentsUtf8Bytes = utf8Length(*contents),
-      .hasPath = item.find(u"path") != nullptr,
-      .dateBeforeContents = date >= 0 && date < keyIndex(item, u"contents"),
+      .contentsStart = start,
+      .contentsUtf8Bytes = lengthRead ? utf8Length(*contents) : 0,
+      .hasPath = hasPath,
+      .dateBeforeContents = dateBeforeContents,
       .byteSize =
           size != nullptr && size->number() ? size->number()->unsignedValue() : std::nullopt,
   });

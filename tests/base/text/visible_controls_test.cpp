@@ -38,6 +38,26 @@ TEST(VisibleControlsTest, EachCodePointBelowU0100AloneIsEscapedOrKept) {
   }
 }
 
+// The same code points inside a longer text, at every place of the blocks of sixteen bytes
+// the scan takes, with a two-byte character beside them that is no C1 control (C2 A9).
+TEST(VisibleControlsTest, EachCodePointBelowU0100AnywhereInALongTextIsEscapedOrKept) {
+  const std::string before = "\xC2\xA9 copyright, line one of a longer text";
+  const std::string after = " and the rest of it, \xC3\xA9t\xC3\xA9 as well";
+  for (char32_t c = 0; c <= 0xFF; ++c) {
+    const std::string alone = utf8Of(c);
+    std::string escaped = alone;
+    if (c < 0x20 || c == 0x7F) escaped = "\\x" + hex2(c);
+    if (c >= 0x80 && c <= 0x9F) escaped = "\\u00" + hex2(c);
+    const std::string inBody = (c == u'\t' || c == u'\n') ? alone : escaped;
+    for (std::size_t at = 0; at <= 34; ++at) {
+      if (at == 1) continue;  // inside the two-byte character
+      SCOPED_TRACE(std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at));
+      const std::string head = before.substr(0, at);
+      EXPECT_EQ(visibleText(head + alone + after, ControlContext::kBody), head + inBody + after);
+    }
+  }
+}
+
 TEST(VisibleControlsTest, HostileTextsAreShownNotObeyed) {
   struct Case {
     const char* name;
