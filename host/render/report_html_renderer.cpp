@@ -2,8 +2,10 @@
 #include "host/render/report_html_renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
+#include "base/text/byte_blocks.h"
 #include "base/text/surrogates.h"
 #include "base/text/utf8.h"
 #include "base/text/utf8_output.h"
@@ -186,14 +188,17 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size
   std::size_t number = 0;
   auto nextMark = marked.begin();
   for (std::size_t begin = 0; begin <= text.size();) {
-    std::size_t end = text.find(u'\n', begin);
-    if (end == std::u16string_view::npos) end = text.size();
+    const std::size_t end = platform::blocks::findUnit(text.data(), u'\n', begin, text.size());
     // A final line feed ends the last line; it starts no empty one.
     if (begin == text.size() && number > 0) break;
     if (number > 0 && number % kLinesPerChunk == 0) html += "</div><div class=\"chunk\">\n";
     spillWhenFull(html, out);
     ++number;
-    html += "<p data-n=\"" + std::to_string(number) + "\"";
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    html += "<p data-n=\"";
+    html.append(digits, written.ptr);
+    html += "\"";
     if (nextMark != marked.end() && *nextMark == number) {
       html += " id=\"" + lineAnchor(itemIndex, number) + "\" class=\"finding\"";
       ++nextMark;
