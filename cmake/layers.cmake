@@ -15,7 +15,7 @@ set(QZ_LAYERS
   "reporter:collectors"
   "host/output:base/system"
   "host/render:host/output host/findings logitem base/options"
-  "host/redaction:platform/qzsupport base/system"
+  "host/redaction:platform/qzsupport base/config"
   "host/findings:platform/qzsupport base/config"
   "host/fleet:host/render host/output platform/qzsupport base/system base/text"
   "host/program:host/render host/redaction host/fleet base/options"

@@ -21,7 +21,13 @@ enum OptionId {
   kFindingsOnly,
   kFindingsSkip,
   kFromJson,
-  kIndex
+  kIndex,
+  kRedactDryRun,
+  kRedactConfig,
+  kRedactWords,
+  kRedactPattern,
+  kRedactDomains,
+  kRedactAllow,
 };
 
 constexpr cli::Option kOptions[] = {
@@ -45,6 +51,24 @@ constexpr cli::Option kOptions[] = {
      "also write which original each stand-in replaces to\n"
      "FILE, a new file only its owner can read (implies\n"
      "--redact; FILE must not exist)"},
+    {kRedactDryRun, '\0', "redact-dry-run", cli::Value::kOptional, "values",
+     "write what --redact would replace instead of the\n"
+     "report: per category the count and the first places;\n"
+     "=values also shows each original and its stand-in"},
+    {kRedactConfig, '\0', "redact-config", cli::Value::kRequired, "PATH",
+     "also read the site's words to hide from PATH, a TOML\n"
+     "file or a directory of *.conf files (besides\n"
+     "/etc/qzlogs/redaction.d; implies --redact)"},
+    {kRedactWords, '\0', "redact-words", cli::Value::kRequired, "W1,W2",
+     "also hide these words (implies --redact)"},
+    {kRedactPattern, '\0', "redact-pattern", cli::Value::kRequired, "RE",
+     "also hide what this RE2 pattern matches (implies\n"
+     "--redact)"},
+    {kRedactDomains, '\0', "redact-domains", cli::Value::kRequired, "D1,D2",
+     "also hide these domains and the names in them, as the\n"
+     "machine's own (implies --redact)"},
+    {kRedactAllow, '\0', "redact-allow", cli::Value::kRequired, "W1,W2",
+     "never replace these words (implies --redact)"},
     {kFromJson, '\0', "from-json", cli::Value::kRequired, "FILE",
      "run no module: write the report saved in FILE (the\n"
      "json format) in the format asked for, as it was made"},
@@ -98,6 +122,16 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
     options.findings = false;
     return std::nullopt;
   }
+  if (given.id() == kRedactDryRun) {
+    options.redact = options.redactDryRun = true;
+    if (!given.value) return std::nullopt;
+    if (*given.value != "values") {
+      return "option " + name + " takes no value but 'values' (got " +
+             cli::quotedText(*given.value) + ")";
+    }
+    options.redactShowValues = true;
+    return std::nullopt;
+  }
   const std::string value = given.value.value_or("");
   if (value.empty()) return "option " + name + " needs a non-empty value";
   switch (given.id()) {
@@ -135,6 +169,31 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       (given.id() == kFindingsOnly ? options.findingsOnly : options.findingsSkip) = *ids;
       return std::nullopt;
     }
+    case kRedactConfig:
+      options.redactConfigPath = value;
+      options.redact = true;
+      return std::nullopt;
+    case kRedactPattern:
+      options.redactPattern = value;
+      options.redact = true;
+      return std::nullopt;
+    case kRedactWords:
+    case kRedactDomains:
+    case kRedactAllow: {
+      std::vector<std::string>& list = given.id() == kRedactWords     ? options.redactWords
+                                       : given.id() == kRedactDomains ? options.redactDomains
+                                                                      : options.redactAllow;
+      for (std::size_t at = 0; at <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', at), value.size());
+        if (comma > at) list.push_back(value.substr(at, comma - at));
+        at = comma + 1;
+      }
+      if (list.empty()) return "option " + name + " needs at least one word";
+      options.redact = true;
+      return std::nullopt;
+    }
+    case kRedactDryRun:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -170,6 +229,10 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
   if (options.indexDirectory && seen.size() > 1) {
     return CommandLineError{"option --index takes no other option"};
   }
+  if (options.redactDryRun && options.redactMapPath) {
+    return CommandLineError{
+        "option --redact-dry-run writes no mapping: --redact-map cannot be given"};
+  }
   // A saved report was made (and redacted or not) on its own machine.
   if (options.fromJsonPath && (options.pluginPath || options.redact)) {
     return CommandLineError{std::string("option --from-json cannot be given with ") +
@@ -188,6 +251,8 @@ std::string usageText(std::string_view programName) {
       "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] "
       "[--redact-map FILE] [--no-findings | [--findings-dir DIR] [--findings-only ID,...] "
       "[--findings-skip ID,...]]\n"
+      "--redact-dry-run[=values] [--redact-config PATH] [--redact-words W1,W2] "
+      "[--redact-pattern RE] [--redact-domains D1,D2] [--redact-allow W1,W2]\n"
       "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"
       "--index DIR",
       "Runs the logs reporter module once and writes its report; or writes a report\n"

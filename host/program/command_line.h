@@ -32,6 +32,13 @@ struct CommandLineOptions {
   std::optional<std::string> findingsDirectory{};
   std::vector<std::string> findingsOnly{};  // rule ids to keep; every rule when empty
   std::vector<std::string> findingsSkip{};  // rule ids to leave out
+  bool redactDryRun = false;                // list what would be replaced instead of the report
+  bool redactShowValues = false;            // and show the originals with their stand-ins
+  std::optional<std::string> redactConfigPath = {};  // the site's words: a file or a drop-in folder
+  std::vector<std::string> redactWords = {};         // more words to hide
+  std::optional<std::string> redactPattern = {};     // a pattern to hide
+  std::vector<std::string> redactDomains = {};       // more domains of the site's own
+  std::vector<std::string> redactAllow = {};         // words never to replace
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

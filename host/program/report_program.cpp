@@ -12,6 +12,7 @@
 #include "base/options/option_help.h"
 #include "base/options/version_line.h"
 #include "base/system/machine_identity.h"
+#include "base/system/posix_file_system.h"
 #include "base/system/private_file.h"
 #include "base/system/working_directory.h"
 #include "base/text/visible_controls.h"
@@ -106,16 +107,51 @@ void renderReport(const ReportHeader& header, const Dictionary& report,
 // a setting of the module, so the dictionary is empty.
 PropertyValue moduleSettings(const CommandLineOptions& /*options*/) { return Dictionary{}; }
 
-// Replaces this machine's names and secrets in the header and the report, in the order they
-// are read, and writes the mapping file when one is asked for; a one-line reason when that
-// file cannot be made. The report is the host's own object, so it is rewritten in place.
-std::optional<std::string> redactReport(Dictionary& report, const CommandLineOptions& options,
-                                        ReportHeader& header) {
-  redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()));
-  for (const HeaderField& field : kHeaderFields) {
-    if (std::optional<Text>& value = header.*field.text) redactor.redact(*value);
+// The site's words to hide: its drop-in directory, the file or directory the options name,
+// then the options' own words. A problem in any of them stops the run, as a report redacted
+// without what the site asked to hide would go out with it.
+std::variant<redact::SiteKnowledge, std::string> siteKnowledge(const CommandLineOptions& options) {
+  const platform::PosixFileSystem files;
+  std::vector<std::string> places = {redact::kSiteKnowledgeDirectory};
+  if (options.redactConfigPath) places.push_back(*options.redactConfigPath);
+  redact::SiteKnowledge site;
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    const redact::SiteKnowledgeRead read = redact::readSiteKnowledge(files, places[p], p == 0);
+    if (!read.problems.empty()) return "redaction settings: " + read.problems.front().text();
+    site.add(read.knowledge);
   }
-  redact::redactDictionary(report, redactor);
+  site.words.insert(site.words.end(), options.redactWords.begin(), options.redactWords.end());
+  site.domains.insert(site.domains.end(), options.redactDomains.begin(),
+                      options.redactDomains.end());
+  site.allow.insert(site.allow.end(), options.redactAllow.begin(), options.redactAllow.end());
+  if (options.redactPattern) {
+    if (std::optional<std::string> problem = redact::patternProblem(*options.redactPattern)) {
+      return "option --redact-pattern: " + platform::visibleName(*problem);
+    }
+    site.patterns.push_back(*options.redactPattern);
+  }
+  return site;
+}
+
+// Replaces this machine's names and secrets in the header and the report, in the order they
+// are read, and writes the mapping file when one is asked for (or, for a dry run, the listing
+// of what was replaced into `dryRun`); a one-line reason when that cannot be done. The report
+// is the host's own object, so it is rewritten in place.
+std::optional<std::string> redactReport(Dictionary& report, const CommandLineOptions& options,
+                                        ReportHeader& header, std::string& dryRun) {
+  auto site = siteKnowledge(options);
+  if (const std::string* problem = std::get_if<std::string>(&site)) return *problem;
+  redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()),
+                            std::get<redact::SiteKnowledge>(site));
+  redact::RedactionTally tally;
+  redact::RedactionTally* counting = options.redactDryRun ? &tally : nullptr;
+  for (const HeaderField& field : kHeaderFields) {
+    if (std::optional<Text>& value = header.*field.text) {
+      redact::redactText(*value, redactor, counting, "header");
+    }
+  }
+  redact::redactDictionary(report, redactor, counting);
+  if (counting) dryRun = redact::dryRunText(tally, redactor, options.redactShowValues);
   if (!options.redactMapPath) return std::nullopt;
   if (std::optional<std::string> error = platform::writeNewPrivateFile(
           *options.redactMapPath, redact::mappingText(redactor.replacements()))) {
@@ -214,9 +250,10 @@ int runWithOptions(const CommandLineOptions& options) {
     return fail("the reporter failed");
   }
 
+  std::string dryRun;
   if (options.redact) {
     try {
-      if (std::optional<std::string> mapError = redactReport(*report, options, header)) {
+      if (std::optional<std::string> mapError = redactReport(*report, options, header, dryRun)) {
         return fail(*mapError);
       }
     } catch (const std::exception& e) {
@@ -238,6 +275,10 @@ int runWithOptions(const CommandLineOptions& options) {
   }
 
   const ReportWriter render = [&](OutputStream& out) {
+    if (options.redactDryRun) {
+      out.write(dryRun);
+      return;
+    }
     renderReport(header, *report, found, options.format, out);
   };
   // A write past the file size limit then fails with EFBIG, which the writers report, instead

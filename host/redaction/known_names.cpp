@@ -80,8 +80,10 @@ std::u16string lowerText(std::u16string_view s) {
   return out;
 }
 
-KnownNames::KnownNames(const platform::MachineIdentity& identity)
+KnownNames::KnownNames(const platform::MachineIdentity& identity, const SiteKnowledge& site)
     : peopleUids_(identity.peopleUids) {
+  for (const std::string& word : site.allow) allowed_.push_back(lowerOf(word));
+  addSiteWords(site);
   std::string_view host = identity.hostName;
   std::string_view hostDomain;
   if (const std::size_t dot = host.find('.'); dot != std::string_view::npos) {
@@ -97,6 +99,7 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity)
   if (!hostDomain.empty()) domains.push_back(hostDomain);
   for (const std::string& domain : identity.domains) domains.push_back(domain);
   for (std::string_view domain : domains) addDomain(domain);
+  for (const std::string& domain : site.domains) addDomain(domain);
   // The organisation's own parent domain names it as well: its other machines live there
   // ("gitlab.example-corp.io" beside the search domain "ops.example-corp.io").
   const std::size_t configured = domainsInOrder_.size();
@@ -135,12 +138,25 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity)
   }
 }
 
+bool KnownNames::allowed(std::u16string_view text) const {
+  for (const std::u16string& word : allowed_) {
+    if (word.size() == text.size() && lowerText(text) == word) return true;
+  }
+  return false;
+}
+
 void KnownNames::addDomain(std::string_view domain) {
   while (domain.ends_with('.')) domain.remove_suffix(1);
   const std::u16string lower = lowerOf(domain);
-  if (!isFindable(domain) || lower == u"local" || lower == u"localdomain") return;
+  if (!isFindable(domain) || lower == u"local" || lower == u"localdomain" || allowed(lower)) return;
   if (std::find(domainsInOrder_.begin(), domainsInOrder_.end(), lower) == domainsInOrder_.end()) {
     domainsInOrder_.push_back(lower);
+  }
+}
+
+void KnownNames::addSiteWords(const SiteKnowledge& site) {
+  for (const std::string& word : site.words) {
+    if (isFindable(word)) add(word, NameKind::kWord, lowerOf(word));
   }
 }
 
@@ -155,6 +171,7 @@ void KnownNames::notePrefix(std::u16string_view lower) {
 
 void KnownNames::add(std::string_view name, NameKind kind, std::u16string key) {
   std::u16string lower = lowerOf(name);
+  if (allowed(lower)) return;
   notePrefix(lower);
   const KnownName known{kind, std::move(key), kind == NameKind::kUser && isOrdinaryWord(lower)};
   if (std::any_of(lower.begin(), lower.end(), isSeparator)) {

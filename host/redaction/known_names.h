@@ -12,10 +12,11 @@
 
 #include "base/system/machine_identity.h"
 #include "host/redaction/ascii_class.h"
+#include "host/redaction/site_knowledge.h"
 
 namespace redact {
 
-enum class NameKind { kHost, kUser };
+enum class NameKind { kHost, kUser, kWord };
 
 struct KnownName {
   NameKind kind;
@@ -30,7 +31,11 @@ bool isOrdinaryWord(std::u16string_view lower);
 
 class KnownNames {
  public:
-  explicit KnownNames(const platform::MachineIdentity& identity);
+  explicit KnownNames(const platform::MachineIdentity& identity, const SiteKnowledge& site = {});
+
+  // Whether the site said never to touch this text (compared in ASCII lower case).
+  bool allowed(std::u16string_view text) const;
+  bool hasAllowList() const { return !allowed_.empty(); }
 
   const std::u16string& hostName() const { return hostName_; }  // empty when unknown
   const platform::UidRange& peopleUids() const { return peopleUids_; }
@@ -64,9 +69,11 @@ class KnownNames {
  private:
   void add(std::string_view name, NameKind kind, std::u16string key);
   void addDomain(std::string_view domain);
+  void addSiteWords(const SiteKnowledge& site);
 
   std::u16string hostName_;
   platform::UidRange peopleUids_;
+  std::vector<std::u16string> allowed_;
   std::vector<std::u16string> domains_;
   std::vector<std::u16string> domainsInOrder_;
   std::unordered_map<std::u16string, KnownName> words_;

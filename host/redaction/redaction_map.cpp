@@ -107,13 +107,19 @@ std::optional<std::u16string> unescaped(std::string_view field) {
 }
 
 std::optional<Category> categoryNamed(std::string_view name) {
-  for (int c = 0; c <= static_cast<int>(Category::kSecret); ++c) {
+  for (int c = 0; c < static_cast<int>(kCategoryCount); ++c) {
     if (categoryName(static_cast<Category>(c)) == name) return static_cast<Category>(c);
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::string escapedMappingText(std::u16string_view text) {
+  std::string out;
+  appendEscaped(out, text);
+  return out;
+}
 
 std::string mappingText(const std::vector<Replacement>& replacements) {
   std::string out(kHeading);

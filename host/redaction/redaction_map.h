@@ -20,6 +20,9 @@ namespace redact {
 
 std::string mappingText(const std::vector<Replacement>& replacements);
 
+// One text as a field of the file writes it: UTF-8, its controls and lone surrogates escaped.
+std::string escapedMappingText(std::u16string_view text);
+
 // The replacements of a mapping file; nothing when any line is not one.
 std::optional<std::vector<Replacement>> readMappingText(std::string_view text);
 

@@ -7,6 +7,8 @@
 // once.
 #include "host/redaction/redactor.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 
 #include "host/redaction/address_scan.h"
@@ -664,7 +666,10 @@ bool Redactor::Scan::domainName(std::size_t i, std::size_t end, bool dotted) {
 
 void Redactor::Scan::knownName(std::size_t begin, std::size_t end, const KnownName& name) {
   if (name.ordinary && !standsAsName(begin, end)) return;
-  found(name.kind == NameKind::kHost ? Category::kHost : Category::kUser, begin, end, &name.key);
+  const Category category = name.kind == NameKind::kHost   ? Category::kHost
+                            : name.kind == NameKind::kWord ? Category::kWord
+                                                           : Category::kUser;
+  found(category, begin, end, &name.key);
 }
 
 // Whether the word at [begin, end) stands where an account's name does: in a path, before
@@ -855,9 +860,89 @@ void Redactor::Scan::names(std::size_t i, std::size_t end) {
   }
 }
 
-Redactor::Redactor(const platform::MachineIdentity& identity) : names_(identity) {
+// The site's patterns as one alternation, run on each text's ASCII: every other code unit
+// is given as the byte 0x01, so offsets are the text's own, and a match is cut before the
+// first of them, so only ASCII is replaced.
+class Redactor::Patterns {
+ public:
+  explicit Patterns(const std::vector<std::string>& patterns) : re_(joined(patterns), options()) {}
+  bool ok() const { return re_.ok(); }
+
+  void find(std::u16string_view text, std::vector<std::pair<std::size_t, std::size_t>>& out) const {
+    std::string bytes(text.size(), '\x01');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] < 128 && text[i] != 0) bytes[i] = static_cast<char>(text[i]);
+    }
+    re2::StringPiece rest(bytes);
+    re2::StringPiece match;
+    while (!rest.empty() && RE2::FindAndConsume(&rest, re_, &match)) {
+      if (match.empty()) {  // step on, or an empty match would stand still
+        if (rest.empty()) break;
+        rest.remove_prefix(1);
+        continue;
+      }
+      // Only ASCII is ever replaced: a match ends before the first unit outside it.
+      const std::size_t begin = static_cast<std::size_t>(match.data() - bytes.data());
+      const std::size_t end = std::min(bytes.find('\x01', begin), begin + match.size());
+      if (end > begin) out.emplace_back(begin, end);
+    }
+  }
+
+ private:
+  static RE2::Options options() {
+    RE2::Options o;
+    o.set_encoding(RE2::Options::EncodingLatin1);
+    o.set_log_errors(false);
+    return o;
+  }
+  static std::string joined(const std::vector<std::string>& patterns) {
+    std::string out = "(";
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+      out += (i ? "|(?:" : "(?:") + patterns[i] + ")";
+    return out + ")";
+  }
+  RE2 re_;
+};
+
+Redactor::Redactor(const platform::MachineIdentity& identity, const SiteKnowledge& site)
+    : names_(identity, site) {
   if (!names_.hostName().empty()) standIns_.reserveHost(names_.hostName());
   for (const std::u16string& domain : names_.domainsInOrder()) standIns_.reserveDomain(domain);
+  if (!site.patterns.empty()) {
+    patterns_ = std::make_unique<Patterns>(site.patterns);
+    if (!patterns_->ok()) throw std::invalid_argument("a redaction pattern does not compile");
+  }
+}
+
+Redactor::~Redactor() = default;
+
+std::vector<std::string_view> Redactor::categoriesReplaced() const {
+  bool seen[kCategoryCount] = {};
+  for (const Replacement& r : replacements()) seen[static_cast<std::size_t>(r.category)] = true;
+  std::vector<std::string_view> names;
+  for (std::size_t c = 0; c < kCategoryCount; ++c) {
+    if (seen[c]) names.push_back(categoryName(static_cast<Category>(c)));
+  }
+  return names;
+}
+
+// The site's pattern matches that no finding already covers, merged in order.
+void Redactor::addPatternMatches(std::u16string_view text, std::vector<Finding>& found) const {
+  std::vector<std::pair<std::size_t, std::size_t>> matches;
+  patterns_->find(text, matches);
+  if (matches.empty()) return;
+  std::vector<Finding> merged;
+  merged.reserve(found.size() + matches.size());
+  std::size_t f = 0;
+  for (const auto& [begin, end] : matches) {
+    while (f < found.size() && found[f].end <= begin) merged.push_back(found[f++]);
+    if (f < found.size() && found[f].begin < end) continue;  // overlaps what was found
+    if (!merged.empty() && merged.back().end > begin) continue;
+    merged.push_back(
+        {begin, end, Category::kWord, nullptr, spellingHash(text.substr(begin, end - begin))});
+  }
+  while (f < found.size()) merged.push_back(found[f++]);
+  found = std::move(merged);
 }
 
 const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view spelling) {
@@ -919,6 +1004,8 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
       return standIns_.domain(f.key ? *f.key : lowerText(spelling), spelling);
     case Category::kSecret:
       return standIns_.secret(spelling);
+    case Category::kWord:
+      return standIns_.word(f.key ? *f.key : lowerText(spelling), spelling);
   }
   return standIns_.secret(spelling);
 }
@@ -926,6 +1013,12 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
 std::vector<Redactor::Finding> Redactor::scan(std::u16string_view text) const {
   std::vector<Finding> found;
   Scan(text, names_, found).run();
+  if (patterns_) addPatternMatches(text, found);
+  if (names_.hasAllowList()) {
+    std::erase_if(found, [&](const Finding& f) {
+      return names_.allowed(text.substr(f.begin, f.end - f.begin));
+    });
+  }
   return found;
 }
 

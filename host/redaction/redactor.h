@@ -13,25 +13,32 @@
 // never cut and no character outside ASCII is changed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/system/machine_identity.h"
 #include "host/redaction/known_names.h"
+#include "host/redaction/site_knowledge.h"
 #include "host/redaction/stand_ins.h"
 
 namespace redact {
 
 class Redactor {
  public:
-  explicit Redactor(const platform::MachineIdentity& identity);
+  explicit Redactor(const platform::MachineIdentity& identity, const SiteKnowledge& site = {});
+  ~Redactor();
 
   // Rewrites `text` in place; true when anything was replaced (else it is left untouched).
   bool redact(std::u16string& text);
 
   // Every original replaced so far, with its stand-in, in the order first seen.
   const std::vector<Replacement>& replacements() const { return standIns_.replacements(); }
+
+  // The names of the categories replaced so far ("ipv4", "secret", ...), each once, in the
+  // order of the mapping file's list: what a report's header can say was hidden.
+  std::vector<std::string_view> categoriesReplaced() const;
 
   // The redaction of one text in two steps: what is to be replaced where, which reads only the
   // machine's names and so may run for many texts at once, and then the replacing, which
@@ -56,8 +63,12 @@ class Redactor {
   class Scan;
   const std::u16string& standInFor(const Finding& finding, std::u16string_view spelling);
 
+  void addPatternMatches(std::u16string_view text, std::vector<Finding>& found) const;
+
   KnownNames names_;
   StandIns standIns_;
+  class Patterns;
+  std::unique_ptr<Patterns> patterns_;  // the site's patterns as one, when it has any
 };
 
 }  // namespace redact

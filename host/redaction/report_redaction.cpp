@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/utf8.h"
+#include "base/text/visible_controls.h"
+#include "host/redaction/redaction_map.h"
+
 namespace redact {
 namespace {
 
@@ -17,15 +21,27 @@ namespace {
 constexpr std::size_t kUnitsPerThread = std::size_t{1} << 20;
 constexpr unsigned kMaxThreads = 4;
 
-void collectTexts(qz::PropertyValue& value, std::vector<qz::PropertyValue*>& texts) {
+// The texts in reading order; with `places`, each one's place as keys and list indices,
+// which show no text of the report.
+void collectTexts(qz::PropertyValue& value, std::vector<qz::PropertyValue*>& texts,
+                  std::vector<std::string>* places, const std::string& place) {
   if (qz::List* list = value.list()) {
-    for (qz::PropertyValue& element : *list) collectTexts(element, texts);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      collectTexts((*list)[i], texts, places,
+                   places ? place + "[" + std::to_string(i) + "]" : std::string());
+    }
   } else if (qz::Dictionary* dictionary = value.dictionary()) {
     for (const platform::Text& key : dictionary->keys()) {
-      if (qz::PropertyValue* member = dictionary->find(key)) collectTexts(*member, texts);
+      if (qz::PropertyValue* member = dictionary->find(key)) {
+        collectTexts(*member, texts, places,
+                     places ? place + (place.empty() ? "" : ".") +
+                                  platform::visibleName(platform::encodeUtf8Lossy(key))
+                            : std::string());
+      }
     }
   } else if (value.text() != nullptr) {
     texts.push_back(&value);
+    if (places) places->push_back(place);
   }
 }
 
@@ -59,7 +75,8 @@ void inParallel(std::size_t count, unsigned threads, Work work) {
 
 // Scanning and rewriting each text may run on any thread; giving the stand-ins runs here,
 // text after text.
-void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redactor) {
+void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redactor,
+                 RedactionTally* tally, const std::vector<std::string>& places) {
   const unsigned threads = threadsFor(texts);
   std::vector<std::vector<Redactor::Finding>> found(texts.size());
   inParallel(texts.size(), threads,
@@ -67,6 +84,7 @@ void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redacto
   std::vector<std::vector<const std::u16string*>> standIns(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     standIns[i] = redactor.standInsFor(*texts[i]->text(), found[i]);
+    if (tally) tally->note(*texts[i]->text(), found[i], standIns[i], [&] { return places[i]; });
   }
   inParallel(texts.size(), threads, [&](std::size_t i) {
     if (found[i].empty()) return;
@@ -76,12 +94,58 @@ void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redacto
 
 }  // namespace
 
-void redactDictionary(qz::Dictionary& dictionary, Redactor& redactor) {
+std::size_t RedactionTally::lineOf(std::u16string_view text, std::size_t at) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, u'\n')) + 1;
+}
+
+void redactDictionary(qz::Dictionary& dictionary, Redactor& redactor, RedactionTally* tally) {
   std::vector<qz::PropertyValue*> texts;
+  std::vector<std::string> places;
   for (const platform::Text& key : dictionary.keys()) {
-    if (qz::PropertyValue* member = dictionary.find(key)) collectTexts(*member, texts);
+    if (qz::PropertyValue* member = dictionary.find(key)) {
+      collectTexts(*member, texts, tally ? &places : nullptr,
+                   tally ? platform::visibleName(platform::encodeUtf8Lossy(key)) : std::string());
+    }
   }
-  redactTexts(texts, redactor);
+  redactTexts(texts, redactor, tally, places);
+}
+
+void redactText(std::u16string& text, Redactor& redactor, RedactionTally* tally,
+                std::string_view where) {
+  const std::vector<Redactor::Finding> found = redactor.scan(text);
+  if (found.empty()) return;
+  const std::vector<const std::u16string*> standIns = redactor.standInsFor(text, found);
+  if (tally) tally->note(text, found, standIns, [&] { return std::string(where); });
+  text = Redactor::replaced(text, found, standIns);
+}
+
+std::string dryRunText(const RedactionTally& tally, const Redactor& redactor, bool showValues) {
+  std::size_t distinct[kCategoryCount] = {};
+  for (const Replacement& r : redactor.replacements())
+    ++distinct[static_cast<std::size_t>(r.category)];
+  std::string out = "category\treplaced\tdistinct\tfirst places\n";
+  bool any = false;
+  for (std::size_t c = 0; c < kCategoryCount; ++c) {
+    const Category category = static_cast<Category>(c);
+    const RedactionTally::PerCategory& per = tally.of(category);
+    if (per.replaced == 0) continue;
+    any = true;
+    out += std::string(categoryName(category)) + "\t" + std::to_string(per.replaced) + "\t" +
+           std::to_string(distinct[c]) + "\t";
+    for (std::size_t p = 0; p < per.first.size(); ++p) {
+      const RedactionTally::Place& place = per.first[p];
+      out += (p ? ", " : "") + place.where + " line " + std::to_string(place.line);
+      if (showValues) {
+        // Escaped as in the mapping file, then for a terminal (C1 controls too).
+        out += platform::visibleText(" (" + escapedMappingText(place.original) + " -> " +
+                                         escapedMappingText(place.standIn) + ")",
+                                     platform::ControlContext::kLine);
+      }
+    }
+    out += "\n";
+  }
+  if (!any) out += "nothing to replace\n";
+  return out;
 }
 
 }  // namespace redact

@@ -113,8 +113,8 @@ std::u16string respelled(const std::u16string& standIn, StandIns::Spelling as) {
 }  // namespace
 
 std::string_view categoryName(Category category) {
-  constexpr std::array<std::string_view, 8> kNames = {"ipv4", "ipv6", "mac",    "email",
-                                                      "user", "host", "domain", "secret"};
+  constexpr std::array<std::string_view, kCategoryCount> kNames = {
+      "ipv4", "ipv6", "mac", "email", "user", "host", "domain", "secret", "word"};
   return kNames[static_cast<std::size_t>(category)];
 }
 
@@ -154,6 +154,8 @@ std::u16string StandIns::next(Category category, std::u16string_view key) {
       return u"domain-" + decimal(n) + u".example";
     case Category::kSecret:
       return u"[secret-" + decimal(n) + u"]";
+    case Category::kWord:
+      return u"word-" + decimal(n);
   }
   return {};
 }
@@ -249,6 +251,10 @@ const std::u16string& StandIns::host(std::u16string_view lower, std::u16string_v
 
 const std::u16string& StandIns::domain(std::u16string_view lower, std::u16string_view spelling) {
   return lookUp(Category::kDomain, std::u16string(lower), spelling);
+}
+
+const std::u16string& StandIns::word(std::u16string_view lower, std::u16string_view spelling) {
+  return lookUp(Category::kWord, std::u16string(lower), spelling);
 }
 
 const std::u16string& StandIns::secret(std::u16string_view value) {

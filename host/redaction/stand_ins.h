@@ -18,7 +18,9 @@
 
 namespace redact {
 
-enum class Category { kIpv4, kIpv6, kMac, kEmail, kUser, kHost, kDomain, kSecret };
+// kWord: a word or a match of a pattern the site asked to hide ("word-N").
+enum class Category { kIpv4, kIpv6, kMac, kEmail, kUser, kHost, kDomain, kSecret, kWord };
+inline constexpr std::size_t kCategoryCount = 9;
 
 // A spelling with its hash worked out beforehand, so that a scan on another thread does that
 // part of the look-up.
@@ -55,6 +57,7 @@ class StandIns {
   const std::u16string& host(std::u16string_view lower, std::u16string_view spelling);
   const std::u16string& domain(std::u16string_view lower, std::u16string_view spelling);
   const std::u16string& secret(std::u16string_view value);
+  const std::u16string& word(std::u16string_view lower, std::u16string_view spelling);
 
   // The same stand-ins written as the original was: an IPv4 address with dashes
   // ("ip-10-0-0-7"), a hardware address as bare hex ("enx525400123456") or in dotted groups
@@ -101,10 +104,10 @@ class StandIns {
   };
   std::unordered_map<std::uint32_t, Network> ipv4Networks_;   // by the original's /24
   std::unordered_map<std::u16string, Network> ipv6Networks_;  // by the original's /64
-  Table tables_[8];
-  std::uint32_t counts_[8] = {};
-  std::uint32_t people_ = 0;  // users and e-mail addresses share one numbering
-  Table spellings_[8];        // every spelling replaced, to its stand-in
+  Table tables_[kCategoryCount];
+  std::uint32_t counts_[kCategoryCount] = {};
+  std::uint32_t people_ = 0;         // users and e-mail addresses share one numbering
+  Table spellings_[kCategoryCount];  // every spelling replaced, to its stand-in
   std::vector<Replacement> replacements_;
 };
 

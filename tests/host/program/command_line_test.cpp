@@ -56,6 +56,36 @@ TEST(CommandLineTest, AcceptedArguments) {
   }
 }
 
+TEST(CommandLineTest, TheRedactionOptionsEachImplyRedaction) {
+  const auto parsed = parseCommandLine({"--redact-dry-run=values", "--redact-words", "a,,b",
+                                        "--redact-allow=c", "--redact-domains", "x.example",
+                                        "--redact-pattern", "T-[0-9]+", "--redact-config", "d"});
+  ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed))
+      << std::get<CommandLineError>(parsed).message;
+  const CommandLineOptions& o = std::get<CommandLineOptions>(parsed);
+  EXPECT_TRUE(o.redact && o.redactDryRun && o.redactShowValues);
+  EXPECT_EQ(o.redactWords, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(o.redactAllow, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(o.redactDomains, (std::vector<std::string>{"x.example"}));
+  EXPECT_EQ(o.redactPattern, "T-[0-9]+");
+  EXPECT_EQ(o.redactConfigPath, "d");
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--redact-words", "a"},
+                                                    {"--redact-config", "c"},
+                                                    {"--redact-dry-run"}}) {
+    const auto one = parseCommandLine(arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(one)) << arguments[0];
+    EXPECT_TRUE(std::get<CommandLineOptions>(one).redact) << arguments[0];
+    EXPECT_FALSE(std::get<CommandLineOptions>(one).redactShowValues) << arguments[0];
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--redact-dry-run=all"},
+        {"--redact-words", ","},
+        {"--redact-dry-run", "--redact-map", "m.tsv"}}) {
+    EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseCommandLine(arguments)))
+        << arguments[0];
+  }
+}
+
 TEST(CommandLineTest, RejectedArguments) {
   struct Case {
     std::vector<std::string> arguments;

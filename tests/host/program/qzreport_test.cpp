@@ -697,6 +697,48 @@ TEST(QzreportTest, TheRedactionMapIsPrivateAndRestoresTheSeededValues) {
   }
 }
 
+TEST(QzreportTest, ADryRunListsWhatWouldBeReplacedWithoutTheValuesUnlessAsked) {
+  const ChildResult dry = runQzreport({"--plugin", kSeededModule, "--redact-dry-run"});
+  ASSERT_EQ(dry.exitStatus, 0) << dry.standardError;
+  EXPECT_TRUE(dry.standardOutput.starts_with("category\treplaced\tdistinct\tfirst places\n"))
+      << dry.standardOutput;
+  for (const char* line : {"\nipv4\t2\t2\t", "\nsecret\t2\t2\t", "\nemail\t1\t1\t"}) {
+    EXPECT_NE(dry.standardOutput.find(line), std::string::npos) << line << dry.standardOutput;
+  }
+  EXPECT_NE(dry.standardOutput.find("_items[0].contents line 1"), std::string::npos);
+  for (const char* seed : kSeededValues) {
+    EXPECT_EQ(dry.standardOutput.find(seed), std::string::npos) << seed;
+  }
+  const ChildResult shown = runQzreport({"--plugin", kSeededModule, "--redact-dry-run=values"});
+  ASSERT_EQ(shown.exitStatus, 0) << shown.standardError;
+  EXPECT_NE(shown.standardOutput.find("(hunter22 -> [secret-2])"), std::string::npos)
+      << shown.standardOutput;
+}
+
+TEST(QzreportTest, TheSitesWordsAreHiddenAndABadSettingsFileStopsTheRun) {
+  qztest::TempDir dir;
+  dir.writeFile("site.d/10-words.conf",
+                "[redaction]\nwords = [\"dhcpd\"]\nallow = [\"hunter22\"]\n");
+  const ChildResult result = runQzreport({"--plugin", kSeededModule, "--redact-config",
+                                          dir.pathOf("site.d"), "--redact-words", "app"});
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput.find("dhcpd["), std::string::npos);
+  EXPECT_NE(result.standardOutput.find(" word-1[700]"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find(" word-2[4410]"), std::string::npos);
+  EXPECT_NE(result.standardOutput.find("token=hunter22"), std::string::npos);
+
+  dir.writeFile("site.d/20-bad.conf", "[redaction]\nwords = \"one\"\n");
+  expectOneErrorLine(
+      runQzreport({"--plugin", kSeededModule, "--redact-config", dir.pathOf("site.d")}),
+      "redaction settings: " + dir.pathOf("site.d/20-bad.conf") +
+          ":2: redaction.words is not a list");
+  expectOneErrorLine(runQzreport({"--plugin", kSeededModule, "--redact-pattern", "a("}),
+                     "option --redact-pattern: ");
+  expectOneErrorLine(
+      runQzreport({"--plugin", kSeededModule, "--redact-config", dir.pathOf("missing.conf")}),
+      "redaction settings: ");
+}
+
 TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
   qztest::TempDir dir;
   const std::string existing = dir.writeFile("map.tsv", "kept");
