@@ -17,9 +17,10 @@ programs=(cmake g++ make pkg-config libicu-dev libsystemd-dev libssl-dev libtoml
 package=(dpkg-dev file)
 # The tests, benchmarks and fuzz targets, and what the tests run: journal files written by
 # systemd-journal-remote, the git description, the manual pages rendered, the package
-# checked by lintian, and the HTML page opened in the system's headless browser by Python.
+# checked by lintian, the HTML page opened in the system's headless browser by Python, and
+# the fleet's Ansible role run by ansible-playbook against local hosts.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev systemd-journal-remote clang
-  libclang-rt-14-dev git groff man-db lintian python3 chromium)
+  libclang-rt-14-dev git groff man-db lintian python3 chromium ansible-core)
 
 case ${1:-} in
   --programs) shift; packages=("${programs[@]}") ;;
