@@ -45,8 +45,12 @@ std::string report(const std::string& host, const std::string& extraHeader = "",
   return json + ", \"_splitPercentage\": 0.2}\n";
 }
 
+// A finding as the JSON format writes it.
 std::string finding(const char* severity) {
-  return std::string(R"({"id": "x", "severity": ")") + severity + R"(", "count": 3})";
+  return std::string(R"({"rule": "oom-kill", "title": "Out of memory", "severity": ")") + severity +
+         R"(", "count": 3, "first": {"item": 1, "itemTitle": "System Log", "line": 1},)"
+         R"( "last": {"item": 1, "itemTitle": "System Log", "line": 1}, "details": [],)"
+         R"( "hint": "check memory"})";
 }
 
 ReportHeader madeBy() {
