@@ -42,7 +42,7 @@ void writeRow(const IndexRow& row, std::string& html) {
   html += state == "failed run" ? "failed" : std::string(state);
   html += "\"><td class=\"state\">";
   html += state;
-  html += "</td><td>";
+  html += "</td><td class=\"text\">";
   if (row.page) {
     html += "<a href=\"" + linkTarget(*row.page) + "\">";
     appendHtmlText(html, d.hostName.empty() ? u"(no host name)" : std::u16string_view(d.hostName));
@@ -53,19 +53,19 @@ void writeRow(const IndexRow& row, std::string& html) {
     appendHtmlText(html, d.hostName);
   }
   html += "</td>";
-  cell(html, d.reportTime);
-  cell(html, d.catalogue);
-  cell(html, d.systemLogStore);
-  cell(html, d.redacted ? (*d.redacted ? u"yes" : u"no") : u"");
+  cell(html, d.reportTime, "word");
+  cell(html, d.catalogue, "word");
+  cell(html, d.systemLogStore, "word");
+  cell(html, d.redacted ? (*d.redacted ? u"yes" : u"no") : u"", "word");
   for (std::size_t i = 0; i < kSeverities.size(); ++i) {
     countCell(html, d.findings && isReport(row) ? std::optional((*d.findings)[i]) : std::nullopt);
   }
   countCell(html, isReport(row) ? std::optional(d.itemsCut) : std::nullopt);
   countCell(html, isReport(row) ? std::optional(d.items) : std::nullopt);
-  cell(html, platform::decodeFileName(row.file));
+  cell(html, platform::decodeFileName(row.file), "text");
   Text note = d.problem;
   if (!row.pageProblem.empty()) note = u"no page: " + row.pageProblem;
-  cell(html, note);
+  cell(html, note, "text");
   html += "</tr>\n";
 }
 
