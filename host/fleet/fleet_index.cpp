@@ -13,6 +13,7 @@
 #include "host/fleet/fleet_index_summary.h"
 #include "host/fleet/saved_report.h"
 #include "host/output/report_output.h"
+#include "host/render/findings_section.h"
 #include "host/render/report_html_renderer.h"
 
 namespace qz::fleet {
@@ -69,10 +70,12 @@ void makePage(const std::string& directory, IndexRow& row) {
     row.pageProblem = platform::textFromAscii(*problem);
     return;
   }
-  const SavedReport& saved = std::get<SavedReport>(loaded);
-  const std::optional<std::string> error =
-      writeFile(directory + "/" + page,
-                [&](OutputStream& out) { renderReportHtml(saved.header, saved.report, out); });
+  SavedReport& saved = std::get<SavedReport>(loaded);
+  // The findings are shown as they were found on the machine, at the top of its page.
+  const std::vector<findings::Finding> found = takeSavedFindings(saved.report);
+  const std::optional<std::string> error = writeFile(
+      directory + "/" + page,
+      [&](OutputStream& out) { renderReportHtml(saved.header, saved.report, found, out); });
   if (error) {
     row.pageProblem = platform::decodeUtf8Strict(*error).value_or(u"cannot write the page");
   } else {

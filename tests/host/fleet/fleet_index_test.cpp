@@ -10,6 +10,7 @@
 
 #include "base/text/utf8.h"
 #include "host/fleet/saved_report.h"
+#include "host/render/findings_section.h"
 #include "host/render/report_html_renderer.h"
 #include "tests/host/support/json_reader.h"
 #include "tests/support/temp_dir.h"
@@ -156,13 +157,17 @@ TEST(FleetIndexTest, TheIndexMakesEachReportsPageAndOnePageAndOneSummary) {
     EXPECT_EQ(row.page.has_value(), isReport);
     if (!isReport) continue;
     // The page is the one the renderer makes of the saved report.
-    const auto saved = loadSavedReport(folder.dir.pathOf(row.file));
+    auto saved = loadSavedReport(folder.dir.pathOf(row.file));
+    SavedReport& report = std::get<SavedReport>(saved);
+    const std::vector<findings::Finding> found = takeSavedFindings(report.report);
     StringOutputStream expected;
-    renderReportHtml(std::get<SavedReport>(saved).header, std::get<SavedReport>(saved).report,
-                     expected);
+    renderReportHtml(report.header, report.report, found, expected);
     EXPECT_EQ(readFile(folder.dir.pathOf(*row.page)), expected.text());
   }
   EXPECT_EQ(readFile(folder.dir.pathOf("db-2/report.html")), "") << "no page for a damaged one";
+  EXPECT_NE(readFile(folder.dir.pathOf("web-2/report.html")).find("Out of memory"),
+            std::string::npos)
+      << "the findings saved with a report are on its page";
 
   const std::string page = readFile(index.pagePath);
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
