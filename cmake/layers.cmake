@@ -3,7 +3,8 @@
 # folder that is not below fails the build (check_layering.cmake), so the layering is kept by
 # the build, not by a reviewer. Each folder is one build target, linking only what is below it.
 set(QZ_LAYERS
-  "base/text:"
+  "base/errors:"
+  "base/text:base/errors"
   "base/system:base/text"
   "base/options:base/text"
   "base/config:base/text base/system"

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/errors/errno_text.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
 #include "base/options/visible_text.h"
@@ -372,7 +373,7 @@ int main(int argc, char** argv) {
   if (options.mode == Mode::kFile) {
     std::FILE* file = std::fopen(options.file.c_str(), "re");
     if (file == nullptr) {
-      return fail("cannot open " + cli::quotedText(options.file) + ": " + std::strerror(errno));
+      return fail(qz::errnoText("cannot open " + cli::quotedText(options.file), errno));
     }
     const int fileStatus = appendLines(*target, file, cli::quotedText(options.file), &options);
     std::fclose(file);

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/errors/errno_text.h"
 #include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
@@ -500,7 +501,7 @@ vektools::DataFileState dataFileState(Source kind, const std::string& directory)
 // Prints what is appended to the store until SIGINT or SIGTERM; the status to exit with.
 int follow(Source kind, const std::string& directory, vek_object* queries, const Options& options) {
   platform::ChangeWatch watch;
-  if (!watch.ready()) return fail(std::string("cannot watch the store: ") + std::strerror(errno));
+  if (!watch.ready()) return fail(qz::errnoText("cannot watch the store", errno));
   bool watching = false;
   for (const std::string& folder : watchedDirectories(kind, directory)) {
     watching = watch.watch(folder) || watching;
@@ -556,7 +557,7 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
       case platform::ChangeWatch::Event::kStopped:
         return 0;
       case platform::ChangeWatch::Event::kFailed:
-        return fail(std::string("cannot watch the store: ") + std::strerror(errno));
+        return fail(qz::errnoText("cannot watch the store", errno));
     }
   }
 }

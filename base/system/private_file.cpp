@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/errors/errno_text.h"
+
 namespace platform {
 namespace {
 
 std::string reason(const std::string& path, int error) {
-  return "cannot write '" + path + "': " + std::strerror(error);
+  return qz::errnoText("cannot write '" + path + "'", error);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/errors/errno_text.h"
+
 namespace qz {
 
 DescriptorOutputStream::DescriptorOutputStream(int fd, std::string destination)
@@ -54,7 +56,7 @@ void DescriptorOutputStream::writeOut(std::string_view bytes) {
 }
 
 std::string reportWriteError(const std::string& destination, int error) {
-  return "cannot write report to " + destination + ": " + std::strerror(error);
+  return errnoText("cannot write report to " + destination, error);
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/errors/errno_text.h"
 #include "base/system/positioned_read.h"
 
 namespace vek {
@@ -16,7 +17,7 @@ bool fail(std::string* error, const std::string& why) {
   return false;
 }
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) { return qz::errnoText(what, errno); }
 
 int openDataFile(int directoryFd, const char* name, int flags, mode_t mode) {
   return openat(directoryFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);

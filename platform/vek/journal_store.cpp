@@ -21,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/errors/errno_text.h"
 #include "platform/vek/data_file.h"
 #include "platform/vek/journal_boots.h"
 #include "platform/vek/journal_entry_order.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr std::uint64_t kJournalStart = 0;
 
 std::string libraryError(const std::string& what, int negativeErrno) {
-  return what + ": " + std::strerror(-negativeErrno);
+  return qz::errnoText(what, -negativeErrno);
 }
 
 // A file name as it may stand in a log line: bytes outside printable ASCII as \xNN.
