@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
     std::fputs("usage: report_update_only MODULE\n", stderr);
     return 2;
   }
-  auto loaded = qz::loadPlugin(argv[1]);
-  if (const std::string* error = std::get_if<std::string>(&loaded)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
+  qz::Result<std::unique_ptr<qz::LoadedPlugin>> loaded = qz::loadPlugin(argv[1]);
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
     return 1;
   }
-  const std::unique_ptr<qz::LoadedPlugin> plugin = std::move(std::get<0>(loaded));
+  const std::unique_ptr<qz::LoadedPlugin> plugin = std::move(loaded).value();
   const std::unique_ptr<qz::QZReporter> reporter(plugin->factory()());
   if (!reporter) return 1;
   qz::Dictionary hostObject;

@@ -14,13 +14,13 @@
 namespace platform {
 namespace {
 
-std::string reason(const std::string& path, int error) {
-  return qz::errnoText("cannot write '" + path + "'", error);
+qz::Error reason(const std::string& path, int error) {
+  return {qz::errnoText("cannot write '" + path + "'", error)};
 }
 
 }  // namespace
 
-std::optional<std::string> writeNewPrivateFile(const std::string& path, std::string_view bytes) {
+qz::Status writeNewPrivateFile(const std::string& path, std::string_view bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return reason(path, errno);
   int error = 0;
@@ -41,7 +41,7 @@ std::optional<std::string> writeNewPrivateFile(const std::string& path, std::str
     unlink(path.c_str());
     return reason(path, error);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace platform

@@ -3,13 +3,14 @@
 // be written whole.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/errors/result.h"
+
 namespace platform {
 
-// Nothing on success, else a one-line reason naming the path.
-std::optional<std::string> writeNewPrivateFile(const std::string& path, std::string_view bytes);
+// Fails with a one-line reason naming the path.
+qz::Status writeNewPrivateFile(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

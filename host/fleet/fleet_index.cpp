@@ -57,10 +57,10 @@ auto weight(const ReportDigest& d) {
                          ~d.otherFindings, ~d.itemsCut);
 }
 
-std::optional<std::string> writeFile(const std::string& path, const ReportWriter& render) {
-  auto resolved = resolveOutputTarget(path);
-  if (const std::string* refused = std::get_if<std::string>(&resolved)) return *refused;
-  return writeReportTo(std::get<OutputTarget>(resolved), render);
+Status writeFile(const std::string& path, const ReportWriter& render) {
+  Result<OutputTarget> resolved = resolveOutputTarget(path);
+  if (!resolved) return Error{resolved.error()};
+  return writeReportTo(*resolved, render);
 }
 
 void makePage(const std::string& directory, IndexRow& row) {
@@ -73,11 +73,12 @@ void makePage(const std::string& directory, IndexRow& row) {
   SavedReport& saved = std::get<SavedReport>(loaded);
   // The findings are shown as they were found on the machine, at the top of its page.
   const std::vector<findings::Finding> found = takeSavedFindings(saved.report);
-  const std::optional<std::string> error = writeFile(
-      directory + "/" + page,
-      [&](OutputStream& out) { renderReportHtml(saved.header, saved.report, found, out); });
-  if (error) {
-    row.pageProblem = platform::decodeUtf8Strict(*error).value_or(u"cannot write the page");
+  const Status written = writeFile(directory + "/" + page, [&](OutputStream& out) {
+    renderReportHtml(saved.header, saved.report, found, out);
+  });
+  if (!written) {
+    row.pageProblem =
+        platform::decodeUtf8Strict(written.error()).value_or(u"cannot write the page");
   } else {
     row.page = page;
   }
@@ -154,14 +155,16 @@ std::variant<IndexResult, std::string> buildFleetIndex(const std::string& direct
   }
   result.pagePath = directory + "/" + std::string(kIndexPageName);
   result.summaryPath = directory + "/" + std::string(kIndexSummaryName);
-  if (std::optional<std::string> error = writeFile(
-          result.pagePath, [&](OutputStream& out) { renderIndexPage(result.rows, madeBy, out); })) {
-    return error.value();
+  if (const Status written = writeFile(
+          result.pagePath, [&](OutputStream& out) { renderIndexPage(result.rows, madeBy, out); });
+      !written) {
+    return written.error();
   }
-  if (std::optional<std::string> error = writeFile(result.summaryPath, [&](OutputStream& out) {
-        writeIndexSummary(result.rows, madeBy, out);
-      })) {
-    return error.value();
+  if (const Status written =
+          writeFile(result.summaryPath,
+                    [&](OutputStream& out) { writeIndexSummary(result.rows, madeBy, out); });
+      !written) {
+    return written.error();
   }
   return result;
 }

@@ -29,11 +29,11 @@ std::optional<int> parseDescriptor(std::string_view digits) {
   return fd;
 }
 
-std::variant<OutputTarget, std::string> descriptorTarget(const std::string& shown, int fd) {
+Result<OutputTarget> descriptorTarget(const std::string& shown, int fd) {
   const int duplicate = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (duplicate < 0) {
     const int error = errno;
-    return reportWriteError(shown == "-" ? "standard output" : quoted(shown), error);
+    return Error{reportWriteError(shown == "-" ? "standard output" : quoted(shown), error)};
   }
   OutputTarget target;
   target.kind = OutputTarget::Kind::kDescriptor;
@@ -42,9 +42,9 @@ std::variant<OutputTarget, std::string> descriptorTarget(const std::string& show
   return target;
 }
 
-std::string refusal(const std::string& shown, const std::string& link) {
-  return "refusing to write report to " + quoted(shown) + ": the link " + quoted(link) +
-         " belongs to another user in a directory others can write to";
+Error refusal(const std::string& shown, const std::string& link) {
+  return Error{"refusing to write report to " + quoted(shown) + ": the link " + quoted(link) +
+               " belongs to another user in a directory others can write to"};
 }
 
 // The directory that holds what was resolved: its name may be a path of several components
@@ -78,8 +78,8 @@ std::optional<int> descriptorNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& name) {
-  const auto failure = [&](int error) { return reportWriteError(quoted(name), error); };
+Result<OutputTarget> resolveOutputTarget(const std::string& name) {
+  const auto failure = [&](int error) { return Error{reportWriteError(quoted(name), error)}; };
   if (name.empty() || name.back() == '/') return failure(EISDIR);
   if (const std::optional<int> fd = descriptorNamed(name)) return descriptorTarget(name, *fd);
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <variant>
 
+#include "base/errors/result.h"
 #include "base/system/protected_links.h"
 
 namespace qz {
@@ -45,7 +46,7 @@ struct OutputTarget {
 };
 
 // The target `name` stands for, or a one-line reason to refuse it.
-std::variant<OutputTarget, std::string> resolveOutputTarget(const std::string& name);
+Result<OutputTarget> resolveOutputTarget(const std::string& name);
 
 // The descriptor a name of this process's descriptors stands for ("-", "/dev/stdout",
 // "/dev/fd/3", ...), if it is one.

@@ -19,9 +19,7 @@ namespace {
 // A name in an error line: its bytes may be anyone's (a link's text), never raw to a terminal.
 std::string quoted(const std::string& path) { return "'" + platform::visibleName(path) + "'"; }
 
-std::string reason(const std::string& path, int error) {
-  return reportWriteError(quoted(path), error);
-}
+Error reason(const std::string& path, int error) { return {reportWriteError(quoted(path), error)}; }
 
 // The mode an ordinary new file gets: mkstemp makes it 0600 whatever the umask says.
 mode_t ordinaryFileMode() {
@@ -46,7 +44,7 @@ int keepAttributes(int fd, const struct stat& replaced) {
   return 0;
 }
 
-std::optional<std::string> replaceFile(const OutputTarget& target, const ReportWriter& render) {
+Status replaceFile(const OutputTarget& target, const ReportWriter& render) {
   WatchedTemporaryFile temporary(temporaryPattern(target.path));
   if (!temporary.created()) return reason(target.shownName, temporary.creationError());
 
@@ -63,10 +61,10 @@ std::optional<std::string> replaceFile(const OutputTarget& target, const ReportW
   if (error == 0) error = closeError;
   if (error == 0) error = temporary.renameTo(target.path);
   if (error != 0) return reason(target.shownName, error);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> writeInPlace(const OutputTarget& target, const ReportWriter& render) {
+Status writeInPlace(const OutputTarget& target, const ReportWriter& render) {
   // Not through a link planted since the name was resolved.
   const int fd = target.resolved
                      ? platform::openResolved(*target.resolved, O_WRONLY | O_NOCTTY)
@@ -75,17 +73,17 @@ std::optional<std::string> writeInPlace(const OutputTarget& target, const Report
   int error = renderTo(fd, quoted(target.shownName), render);
   if (close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return reason(target.shownName, error);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> writeToDescriptor(OutputTarget& target, const ReportWriter& render) {
+Status writeToDescriptor(OutputTarget& target, const ReportWriter& render) {
   const std::string destination =
       target.shownName == "-" ? "standard output" : quoted(target.shownName);
   int error = renderTo(target.fd, destination, render);
   if (close(target.fd) != 0 && error == 0) error = errno;
   target.fd = -1;
-  if (error != 0) return reportWriteError(destination, error);
-  return std::nullopt;
+  if (error != 0) return Error{reportWriteError(destination, error)};
+  return {};
 }
 
 }  // namespace
@@ -100,14 +98,15 @@ std::string temporaryPattern(const std::string& path) {
   return directory + "." + name + ".XXXXXX";
 }
 
-std::optional<std::string> writeToStandardOutput(const ReportWriter& render) {
+Status writeToStandardOutput(const ReportWriter& render) {
   DescriptorOutputStream out(STDOUT_FILENO, "standard output");
   render(out);
   out.flush();
-  return out.error();
+  if (std::optional<std::string> error = out.error()) return Error{std::move(*error)};
+  return {};
 }
 
-std::optional<std::string> writeReportTo(OutputTarget& target, const ReportWriter& render) {
+Status writeReportTo(OutputTarget& target, const ReportWriter& render) {
   switch (target.kind) {
     case OutputTarget::Kind::kDescriptor:
       return writeToDescriptor(target, render);

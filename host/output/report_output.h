@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/errors/result.h"
 #include "host/output/output_stream.h"
 #include "host/output/output_target.h"
 
@@ -16,11 +17,11 @@ namespace qz {
 // Writes the whole report to the stream it is given.
 using ReportWriter = std::function<void(OutputStream&)>;
 
-// Nothing on success, else a one-line reason.
-std::optional<std::string> writeToStandardOutput(const ReportWriter& render);
+// Fails with a one-line reason.
+Status writeToStandardOutput(const ReportWriter& render);
 
 // Writes to a target of resolveOutputTarget; a descriptor target's descriptor is closed.
-std::optional<std::string> writeReportTo(OutputTarget& target, const ReportWriter& render);
+Status writeReportTo(OutputTarget& target, const ReportWriter& render);
 
 // The hidden temporary name beside `path` that a replacement is written to first, pattern
 // letters included: ".NAME.XXXXXX", with NAME cut so that the whole stays within NAME_MAX.

@@ -24,11 +24,11 @@ std::string loaderError() {
 
 LoadedPlugin::~LoadedPlugin() { dlclose(handle_); }
 
-std::variant<std::unique_ptr<LoadedPlugin>, std::string> loadPlugin(const std::string& path) {
+Result<std::unique_ptr<LoadedPlugin>> loadPlugin(const std::string& path) {
   // dlopen searches the library path for a bare name; the user named a file.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   if (const std::optional<std::string> problem = moduleFileProblem(file)) {
-    return "cannot load reporter module '" + path + "': " + *problem;
+    return Error{"cannot load reporter module '" + path + "': " + *problem};
   }
   // RTLD_NODELETE: the module stays mapped until the process ends, even after dlclose. The
   // libraries it uses (ICU, the journal's) keep caches for the life of the process, reached
@@ -36,13 +36,13 @@ std::variant<std::unique_ptr<LoadedPlugin>, std::string> loadPlugin(const std::s
   // leak checker of a sanitizer build reports as leaks, and would gain nothing at exit.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
-    return "cannot load reporter module '" + path + "': " + loaderError();
+    return Error{"cannot load reporter module '" + path + "': " + loaderError()};
   }
   dlerror();
   void* symbol = dlsym(handle, kReporterFactorySymbol);
   if (symbol == nullptr) {
     dlclose(handle);
-    return "reporter module '" + path + "' does not export " + kReporterFactorySymbol;
+    return Error{"reporter module '" + path + "' does not export " + kReporterFactorySymbol};
   }
   return std::make_unique<LoadedPlugin>(handle, reinterpret_cast<ReporterFactory>(symbol));
 }

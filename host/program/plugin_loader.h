@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/errors/result.h"
 #include "platform/qzsupport/plugin_factory.h"
 
 namespace qz {
@@ -33,7 +34,7 @@ class LoadedPlugin {
 
 // The module at `path`, or a one-line reason why it cannot serve. A path without a "/"
 // names a file in the current directory, never one found on the library search path.
-std::variant<std::unique_ptr<LoadedPlugin>, std::string> loadPlugin(const std::string& path);
+Result<std::unique_ptr<LoadedPlugin>> loadPlugin(const std::string& path);
 
 // The places the module is looked for, in order, for an executable in `executableDirectory`.
 std::vector<std::string> defaultPluginPaths(std::string_view executableDirectory);

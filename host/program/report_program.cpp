@@ -46,21 +46,18 @@ int fail(const std::string& message) {
   return kExitFailure;
 }
 
-std::optional<std::string> pluginPathFor(const CommandLineOptions& options, std::string& error) {
-  if (options.pluginPath) return options.pluginPath;
+Result<std::string> pluginPathFor(const CommandLineOptions& options) {
+  if (options.pluginPath) return *options.pluginPath;
   const std::optional<std::string> directory = executableDirectory();
-  if (!directory) {
-    error = "cannot find the directory of this program (use --plugin PATH)";
-    return std::nullopt;
-  }
+  if (!directory) return Error{"cannot find the directory of this program (use --plugin PATH)"};
   const std::vector<std::string> candidates = defaultPluginPaths(*directory);
-  if (std::optional<std::string> found = firstExistingFile(candidates)) return found;
-  error = "no reporter module found (looked for";
+  if (std::optional<std::string> found = firstExistingFile(candidates)) return *found;
+  std::string error = "no reporter module found (looked for";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     error += (i == 0 ? " '" : " and '") + candidates[i] + "'";
   }
   error += "; use --plugin PATH)";
-  return std::nullopt;
+  return Error{error};
 }
 
 // A report dictionary as the host framework makes it: an empty item list.
@@ -110,14 +107,14 @@ PropertyValue moduleSettings(const CommandLineOptions& /*options*/) { return Dic
 // The site's words to hide: its drop-in directory, the file or directory the options name,
 // then the options' own words. A problem in any of them stops the run, as a report redacted
 // without what the site asked to hide would go out with it.
-std::variant<redact::SiteKnowledge, std::string> siteKnowledge(const CommandLineOptions& options) {
+Result<redact::SiteKnowledge> siteKnowledge(const CommandLineOptions& options) {
   const platform::PosixFileSystem files;
   std::vector<std::string> places = {redact::kSiteKnowledgeDirectory};
   if (options.redactConfigPath) places.push_back(*options.redactConfigPath);
   redact::SiteKnowledge site;
   for (std::size_t p = 0; p < places.size(); ++p) {
     const redact::SiteKnowledgeRead read = redact::readSiteKnowledge(files, places[p], p == 0);
-    if (!read.problems.empty()) return "redaction settings: " + read.problems.front().text();
+    if (!read.problems.empty()) return Error{"redaction settings: " + read.problems.front().text()};
     site.add(read.knowledge);
   }
   site.words.insert(site.words.end(), options.redactWords.begin(), options.redactWords.end());
@@ -126,7 +123,7 @@ std::variant<redact::SiteKnowledge, std::string> siteKnowledge(const CommandLine
   site.allow.insert(site.allow.end(), options.redactAllow.begin(), options.redactAllow.end());
   if (options.redactPattern) {
     if (std::optional<std::string> problem = redact::patternProblem(*options.redactPattern)) {
-      return "option --redact-pattern: " + platform::visibleName(*problem);
+      return Error{"option --redact-pattern: " + platform::visibleName(*problem)};
     }
     site.patterns.push_back(*options.redactPattern);
   }
@@ -137,12 +134,11 @@ std::variant<redact::SiteKnowledge, std::string> siteKnowledge(const CommandLine
 // are read, and writes the mapping file when one is asked for (or, for a dry run, the listing
 // of what was replaced into `dryRun`); a one-line reason when that cannot be done. The report
 // is the host's own object, so it is rewritten in place.
-std::optional<std::string> redactReport(Dictionary& report, const CommandLineOptions& options,
-                                        ReportHeader& header, std::string& dryRun) {
-  auto site = siteKnowledge(options);
-  if (const std::string* problem = std::get_if<std::string>(&site)) return *problem;
-  redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()),
-                            std::get<redact::SiteKnowledge>(site));
+Status redactReport(Dictionary& report, const CommandLineOptions& options, ReportHeader& header,
+                    std::string& dryRun) {
+  Result<redact::SiteKnowledge> site = siteKnowledge(options);
+  if (!site) return Error{site.error()};
+  redact::Redactor redactor(platform::readMachineIdentity("/", platform::localHostName()), *site);
   redact::RedactionTally tally;
   redact::RedactionTally* counting = options.redactDryRun ? &tally : nullptr;
   for (const HeaderField& field : kHeaderFields) {
@@ -152,12 +148,13 @@ std::optional<std::string> redactReport(Dictionary& report, const CommandLineOpt
   }
   redact::redactDictionary(report, redactor, counting);
   if (counting) dryRun = redact::dryRunText(tally, redactor, options.redactShowValues);
-  if (!options.redactMapPath) return std::nullopt;
-  if (std::optional<std::string> error = platform::writeNewPrivateFile(
-          *options.redactMapPath, redact::mappingText(redactor.replacements()))) {
-    return "redaction map: " + *error;
+  if (!options.redactMapPath) return {};
+  if (const Status written = platform::writeNewPrivateFile(
+          *options.redactMapPath, redact::mappingText(redactor.replacements()));
+      !written) {
+    return Error{"redaction map: " + written.error()};
   }
-  return std::nullopt;
+  return {};
 }
 
 // The fleet index of a folder: nothing on standard output, one line for a folder that cannot
@@ -177,9 +174,9 @@ int runIndex(const std::string& directory) {
 int runFromJson(const CommandLineOptions& options) {
   std::optional<OutputTarget> target;
   if (options.outputPath) {
-    auto resolved = resolveOutputTarget(*options.outputPath);
-    if (const std::string* refused = std::get_if<std::string>(&resolved)) return fail(*refused);
-    target = std::move(std::get<OutputTarget>(resolved));
+    Result<OutputTarget> resolved = resolveOutputTarget(*options.outputPath);
+    if (!resolved) return fail(resolved.error());
+    target = std::move(resolved).value();
   }
   const std::string& path = *options.fromJsonPath;
   const std::optional<std::string> absolute = platform::absolutePath(path);
@@ -196,9 +193,8 @@ int runFromJson(const CommandLineOptions& options) {
     renderReport(saved.header, saved.report, found, options.format, out);
   };
   signal(SIGXFSZ, SIG_IGN);
-  const std::optional<std::string> writeError =
-      target ? writeReportTo(*target, render) : writeToStandardOutput(render);
-  return writeError ? fail(*writeError) : kExitSuccess;
+  const Status written = target ? writeReportTo(*target, render) : writeToStandardOutput(render);
+  return written ? kExitSuccess : fail(written.error());
 }
 
 int runWithOptions(const CommandLineOptions& options) {
@@ -208,9 +204,9 @@ int runWithOptions(const CommandLineOptions& options) {
   // named is one this process was given, never one the module opened.
   std::optional<OutputTarget> target;
   if (options.outputPath) {
-    auto resolved = resolveOutputTarget(*options.outputPath);
-    if (const std::string* refused = std::get_if<std::string>(&resolved)) return fail(*refused);
-    target = std::move(std::get<OutputTarget>(resolved));
+    Result<OutputTarget> resolved = resolveOutputTarget(*options.outputPath);
+    if (!resolved) return fail(resolved.error());
+    target = std::move(resolved).value();
   }
 
   // A parent may have set SIGCHLD to be ignored (some service managers and scripts do); the
@@ -218,13 +214,12 @@ int runWithOptions(const CommandLineOptions& options) {
   // and every command item would be lost.
   signal(SIGCHLD, SIG_DFL);
 
-  std::string error;
-  const std::optional<std::string> pluginPath = pluginPathFor(options, error);
-  if (!pluginPath) return fail(error);
+  const Result<std::string> pluginPath = pluginPathFor(options);
+  if (!pluginPath) return fail(pluginPath.error());
 
-  auto loaded = loadPlugin(*pluginPath);
-  if (const std::string* loadError = std::get_if<std::string>(&loaded)) return fail(*loadError);
-  const std::unique_ptr<LoadedPlugin> plugin = std::move(std::get<0>(loaded));
+  Result<std::unique_ptr<LoadedPlugin>> loaded = loadPlugin(*pluginPath);
+  if (!loaded) return fail(loaded.error());
+  const std::unique_ptr<LoadedPlugin> plugin = std::move(loaded).value();
 
   // The rules are read and compiled while the module is at work.
   std::future<FindingsSetup> findingsSetup;
@@ -253,8 +248,8 @@ int runWithOptions(const CommandLineOptions& options) {
   std::string dryRun;
   if (options.redact) {
     try {
-      if (std::optional<std::string> mapError = redactReport(*report, options, header, dryRun)) {
-        return fail(*mapError);
+      if (const Status redacted = redactReport(*report, options, header, dryRun); !redacted) {
+        return fail(redacted.error());
       }
     } catch (const std::exception& e) {
       return fail(std::string("cannot redact the report: ") + e.what());
@@ -285,13 +280,13 @@ int runWithOptions(const CommandLineOptions& options) {
   // of ending the process with a temporary file left behind. Set only now: the commands the
   // module ran did not inherit it.
   signal(SIGXFSZ, SIG_IGN);
-  std::optional<std::string> writeError;
+  Status written;
   try {
-    writeError = target ? writeReportTo(*target, render) : writeToStandardOutput(render);
+    written = target ? writeReportTo(*target, render) : writeToStandardOutput(render);
   } catch (const std::exception& e) {
     return fail(std::string("cannot write the report: ") + e.what());
   }
-  return writeError ? fail(*writeError) : kExitSuccess;
+  return written ? kExitSuccess : fail(written.error());
 }
 
 }  // namespace
@@ -306,9 +301,8 @@ int runReportProgram(const std::vector<std::string>& arguments) {
   if (options.showHelp || options.showVersion) {
     const std::string text =
         options.showHelp ? usageText(kProgramName) : cli::versionLine(kProgramName);
-    const std::optional<std::string> writeError =
-        writeToStandardOutput([&](OutputStream& out) { out.write(text); });
-    return writeError ? fail(*writeError) : kExitSuccess;
+    const Status written = writeToStandardOutput([&](OutputStream& out) { out.write(text); });
+    return written ? kExitSuccess : fail(written.error());
   }
   return runWithOptions(options);
 }

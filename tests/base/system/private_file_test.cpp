@@ -28,9 +28,9 @@ TEST(PrivateFileTest, ANewFileIsTheOwnersAloneWhateverTheUmask) {
     SCOPED_TRACE(mask);
     const std::string path = dir.pathOf("map-" + std::to_string(mask));
     const mode_t previous = umask(mask);
-    const std::optional<std::string> error = writeNewPrivateFile(path, "a\tb\n");
+    const qz::Status written = writeNewPrivateFile(path, "a\tb\n");
     umask(previous);
-    ASSERT_EQ(error, std::nullopt);
+    ASSERT_TRUE(written.ok()) << written.error();
     struct stat attributes {};
     ASSERT_EQ(stat(path.c_str(), &attributes), 0);
     EXPECT_EQ(attributes.st_mode & 07777, 0600u);
@@ -48,9 +48,9 @@ TEST(PrivateFileTest, NothingAtThePathIsEverWrittenOver) {
   std::filesystem::create_symlink(dir.pathOf("nowhere"), dangling);
   for (const std::string& path : {file, link, dangling, std::string("/dev/null")}) {
     SCOPED_TRACE(path);
-    const std::optional<std::string> error = writeNewPrivateFile(path, "secret");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, "cannot write '" + path + "': File exists");
+    const qz::Status written = writeNewPrivateFile(path, "secret");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "cannot write '" + path + "': File exists");
   }
   EXPECT_EQ(contentsOf(file), "kept");
   EXPECT_EQ(contentsOf(target), "kept too");
@@ -60,7 +60,7 @@ TEST(PrivateFileTest, NothingAtThePathIsEverWrittenOver) {
 TEST(PrivateFileTest, AFolderThatIsMissingIsAnError) {
   qztest::TempDir dir;
   const std::string path = dir.pathOf("missing/map");
-  EXPECT_EQ(writeNewPrivateFile(path, "x"),
+  EXPECT_EQ(writeNewPrivateFile(path, "x").error(),
             "cannot write '" + path + "': No such file or directory");
 }
 

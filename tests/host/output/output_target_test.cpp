@@ -138,9 +138,9 @@ TEST(OutputTargetTest, LinksLeadToWhatTheyName) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto resolved = resolveOutputTarget(c.name);
-    OutputTarget* target = std::get_if<OutputTarget>(&resolved);
-    ASSERT_NE(target, nullptr) << std::get<std::string>(resolved);
+    Result<OutputTarget> resolved = resolveOutputTarget(c.name);
+    ASSERT_TRUE(resolved.ok()) << resolved.error();
+    OutputTarget* target = &*resolved;
     EXPECT_EQ(target->kind, c.kind);
     EXPECT_EQ(target->shownName, c.name);
     if (c.kind == OutputTarget::Kind::kDescriptor) {
@@ -150,10 +150,9 @@ TEST(OutputTargetTest, LinksLeadToWhatTheyName) {
       EXPECT_EQ(target->path, c.path);
     }
   }
-  const auto dangling = resolveOutputTarget(dir.pathOf("dangling"));
-  ASSERT_TRUE(std::holds_alternative<std::string>(dangling));
-  EXPECT_EQ(std::get<std::string>(dangling),
-            reportWriteError("'" + dir.pathOf("dangling") + "'", ENOENT));
+  const Result<OutputTarget> dangling = resolveOutputTarget(dir.pathOf("dangling"));
+  ASSERT_FALSE(dangling.ok());
+  EXPECT_EQ(dangling.error(), reportWriteError("'" + dir.pathOf("dangling") + "'", ENOENT));
 }
 
 // A refused link further down a chain is named in the error line, and its name, which is
@@ -169,12 +168,11 @@ TEST(OutputTargetTest, ARefusedLinkIsNamedWithItsControlCharactersEscaped) {
   const std::string ours = dir.pathOf("report.json");
   std::filesystem::create_symlink(planted, ours);
 
-  const auto resolved = resolveOutputTarget(ours);
-  const std::string* refused = std::get_if<std::string>(&resolved);
-  ASSERT_NE(refused, nullptr);
-  EXPECT_EQ(*refused, "refusing to write report to '" + ours + "': the link '" + shared +
-                          "/x\\x1b]0;owned\\x07' belongs to another user in a directory "
-                          "others can write to");
+  const Result<OutputTarget> resolved = resolveOutputTarget(ours);
+  ASSERT_FALSE(resolved.ok());
+  EXPECT_EQ(resolved.error(), "refusing to write report to '" + ours + "': the link '" + shared +
+                                  "/x\\x1b]0;owned\\x07' belongs to another user in a directory "
+                                  "others can write to");
 }
 
 }  // namespace
