@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "collectors/command_output.h"
+#include "tests/support/fifo_gate.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
@@ -91,8 +92,11 @@ TEST_F(CommandOutputFaultTest, ACommandThatClosesItsOutputEarlyIsWaitedForAndIts
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string ended = system_.root().pathOf("ended-" + std::to_string(c.exitStatus));
-    command("printf 'written before the close\\n'\nexec >&-\nsleep 0.5\n: > '" + ended +
-            "'\nexit " + std::to_string(c.exitStatus));
+    // After the close the command waits at a gate, let through once it is there.
+    qztest::FifoGate gate(system_.root().pathOf("gate-" + std::to_string(c.exitStatus)));
+    gate.openOnceReached();
+    command("printf 'written before the close\\n'\nexec >&-\nread _ < '" + gate.path() +
+            "'\n: > '" + ended + "'\nexit " + std::to_string(c.exitStatus));
     EXPECT_EQ(contentsOf(collect()), c.contents);
     // The command's last step is done: the collector waited for its end, not for the close.
     EXPECT_TRUE(std::filesystem::exists(ended));
@@ -100,7 +104,10 @@ TEST_F(CommandOutputFaultTest, ACommandThatClosesItsOutputEarlyIsWaitedForAndIts
 }
 
 TEST_F(CommandOutputFaultTest, OutputHeldOpenByABackgroundChildArrivesWhole) {
-  command("( sleep 0.2; printf 'late\\n' ) &\nprintf 'now\\n'");
+  // The command lets its child through the gate once it has written its own line, and ends.
+  const qztest::FifoGate gate(system_.root().pathOf("gate"));
+  command("( read _ < '" + gate.path() + "'; printf 'late\\n' ) &\nprintf 'now\\n'\necho > '" +
+          gate.path() + "'");
   EXPECT_EQ(contentsOf(collect()), u"now\nlate\n");
 }
 

@@ -19,6 +19,7 @@
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/store_writer.h"
 #include "tests/host/support/json_reader.h"
+#include "tests/support/file_watch.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
@@ -382,7 +383,7 @@ TEST_F(VekQueryFilterTest, FollowingShowsEveryAppendedMessageOnceAndEndsOnASigna
     // Once the follower printed the newest message, two writers at once, each appending in
     // batches while it reads.
     const std::string out = qztest::toolFiles(temp_, "follower").out;
-    for (int tries = 0; tries < 1000 && qztest::readWholeFile(out).empty(); ++tries) usleep(10000);
+    ASSERT_TRUE(qztest::waitForLines(out, 1)) << "the follower printed nothing";
     const pid_t first = fork();
     if (first == 0) appendNumbered(directory, 0, 3000);
     const pid_t second = fork();
@@ -392,12 +393,9 @@ TEST_F(VekQueryFilterTest, FollowingShowsEveryAppendedMessageOnceAndEndsOnASigna
       ASSERT_EQ(waitpid(writer, &status, 0), writer);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    // Wait until the follower printed the last message of both writers, or give up.
-    for (int tries = 0; tries < 1000; ++tries) {
-      const std::string printed = qztest::readWholeFile(out);
-      if (std::count(printed.begin(), printed.end(), '\n') >= 6001) break;
-      usleep(10000);
-    }
+    // Once the follower printed the last message of both writers (or, failing, after a long
+    // while: the count below then says what is missing).
+    qztest::waitForLines(out, 6001);
     kill(follower.pid, signal);
     const ToolRun ended = qztest::finishTool(temp_, follower, "follower");
     EXPECT_EQ(ended.status, 0) << ended.err;
@@ -495,23 +493,19 @@ TEST_F(VekQueryFilterTest, FollowingGoesOnAcrossARotatedCutBackOrReplacedDataFil
         qztest::startTool(temp_, "vek-query", {"-d", directory, "-f", "-n", "1", "-o", "line"}, "",
                           false, RLIM_INFINITY, "follower");
     const std::string out = qztest::toolFiles(temp_, "follower").out;
-    const auto waitForLines = [&](std::size_t lines) {
-      for (int tries = 0; tries < 1000; ++tries) {
-        const std::string printed = qztest::readWholeFile(out);
-        if (static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')) >= lines) {
-          return;
-        }
-        usleep(10000);
-      }
-    };
-    waitForLines(1);
+    ASSERT_TRUE(qztest::waitForLines(out, 1)) << "the follower printed nothing";
     c.change(directory, data);
-    waitForLines(c.printed.size());
-    usleep(100000);  // time to print more than it should
+    qztest::waitForLines(out, c.printed.size());
+    // Anything more it would print for the change comes before a message appended now: once
+    // that one is there, the follower has read past the change.
+    append(directory, {"last"});
+    qztest::waitForLines(out, c.printed.size() + 1);
     kill(follower.pid, SIGTERM);
     const ToolRun ended = qztest::finishTool(temp_, follower, "follower");
     EXPECT_EQ(ended.status, 0) << ended.err;
-    EXPECT_EQ(messageTexts(ended.out), c.printed);
+    std::vector<std::string> printed = c.printed;
+    printed.push_back("last");
+    EXPECT_EQ(messageTexts(ended.out), printed);
     if (c.missedMayBeTold) {
       EXPECT_NE(ended.err.find("vek-query: the store's data file was replaced, cut back or "
                                "rewritten: following it from its start; messages written before "

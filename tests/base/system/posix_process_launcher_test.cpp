@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -19,6 +20,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/fifo_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -99,12 +101,16 @@ TEST_F(PosixProcessLauncherTest, CapturesTheOutputAndHowTheChildEnded) {
        exitedWith(3)},
       {"output, then killed by a signal", "printf 'before'; kill -TERM $$; sleep 5", "before",
        killedBy(SIGTERM)},
-      {"closes its output early and goes on", "printf 'early'; exec >&-; sleep 0.2; exit 0",
+      // It waits at a gate after the close, let through once it is there.
+      {"closes its output early and goes on", "printf 'early'; exec >&-; read _ < GATE; exit 0",
        "early", exitedWith(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    script("/usr/sbin/tool", c.body);
+    qztest::FifoGate gate(dir_.pathOf("gate"));
+    gate.openOnceReached();
+    script("/usr/sbin/tool",
+           std::regex_replace(c.body, std::regex("GATE"), "'" + gate.path() + "'"));
     const std::optional<CapturedRun> captured = run("/usr/sbin/tool");
     ASSERT_TRUE(captured.has_value());
     EXPECT_EQ(captured->standardOutput.view(), c.output);
@@ -320,7 +326,27 @@ TEST_F(PosixProcessLauncherTest, LeavesNoDescriptorOrChildBehindAfterManyRuns) {
 }
 
 std::atomic<int> alarmsDelivered{0};
-void countAlarm(int /*signal*/) { alarmsDelivered.fetch_add(1); }
+int alarmPipe = -1;  // each alarm also writes a byte here, for a thread that waits for them
+void countAlarm(int /*signal*/) {
+  alarmsDelivered.fetch_add(1);
+  if (alarmPipe >= 0) {
+    [[maybe_unused]] const ssize_t written = write(alarmPipe, "a", 1);
+  }
+}
+
+// Waits until `count` alarms more have come through `pipe` (its reading end, which does not
+// block); those that came before are not counted.
+void waitForAlarms(int pipe, int count) {
+  char bytes[64];
+  while (read(pipe, bytes, sizeof bytes) > 0) {
+  }
+  for (int seen = 0; seen < count;) {
+    pollfd ready{pipe, POLLIN, 0};
+    if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+    const ssize_t n = read(pipe, bytes, 1);
+    if (n > 0) ++seen;
+  }
+}
 
 TEST_F(PosixProcessLauncherTest, ReadsAndWaitsInterruptedBySignalsAreRetried) {
   struct sigaction action {};
@@ -329,17 +355,35 @@ TEST_F(PosixProcessLauncherTest, ReadsAndWaitsInterruptedBySignalsAreRetried) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: blocked reads and waits end with EINTR
   ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+  int alarms[2];
+  ASSERT_EQ(pipe2(alarms, O_CLOEXEC | O_NONBLOCK), 0);  // the handler never waits
+  alarmPipe = alarms[1];
   itimerval every2ms{{0, 2000}, {0, 2000}};
   ASSERT_EQ(setitimer(ITIMER_REAL, &every2ms, nullptr), 0);
 
-  script("/bin/slow-output", "sleep 0.2; printf 'late'");
-  script("/bin/slow-end", "printf 'early'; exec >&-; sleep 0.2");
-  const std::optional<CapturedRun> slowOutput = run("/bin/slow-output");
-  const std::optional<CapturedRun> slowEnd = run("/bin/slow-end");
+  // Each child waits at a gate, one before its output and one after closing it, let through
+  // once twenty alarms have come while the launcher reads or waits.
+  std::optional<CapturedRun> slowOutput;
+  std::optional<CapturedRun> slowEnd;
+  {
+    qztest::FifoGate gate(dir_.pathOf("output gate"));
+    gate.openWhen([&] { waitForAlarms(alarms[0], 20); });
+    script("/bin/slow-output", "read _ < '" + gate.path() + "'; printf 'late'");
+    slowOutput = run("/bin/slow-output");
+  }
+  {
+    qztest::FifoGate gate(dir_.pathOf("end gate"));
+    gate.openWhen([&] { waitForAlarms(alarms[0], 20); });
+    script("/bin/slow-end", "printf 'early'; exec >&-; read _ < '" + gate.path() + "'");
+    slowEnd = run("/bin/slow-end");
+  }
 
   itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
+  alarmPipe = -1;
+  close(alarms[0]);
+  close(alarms[1]);
   EXPECT_GT(alarmsDelivered.load(), 10);
   ASSERT_TRUE(slowOutput.has_value());
   EXPECT_EQ(slowOutput->standardOutput.view(), "late");

@@ -16,6 +16,7 @@
 #include "host/redaction/redaction_map.h"
 #include "tests/host/support/child_process.h"
 #include "tests/host/support/json_reader.h"
+#include "tests/support/file_watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -321,18 +322,10 @@ std::string treeOfPanicReports(const qztest::TempDir& dir, int count) {
   return dir.pathOf("root");
 }
 
-// The first name in `directory` that begins with `prefix`, if any.
-std::optional<std::string> nameStartingWith(const std::string& directory,
-                                            const std::string& prefix) {
-  for (const std::string& name : namesIn(directory)) {
-    if (name.starts_with(prefix)) return name;
-  }
-  return std::nullopt;
-}
-
 // SIGTERM, SIGINT and SIGHUP during the write of --output remove the temporary file and end
-// qzreport by that very signal; the previous report stays whole. The child is stopped once its
-// temporary file exists, so the signal is known to arrive while it writes.
+// qzreport by that very signal; the previous report stays whole. The child is stopped as soon
+// as the kernel tells of its temporary file, so the signal is known to arrive while it writes;
+// a run whose write ended before it could be stopped proves nothing and is made again.
 TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
   qztest::TempDir fixture;
   const std::string root = treeOfPanicReports(fixture, 1000);
@@ -353,20 +346,28 @@ TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
     qztest::ChildSetup setup;
     setup.environment = {"QZTEST_ROOT=" + root};
     if (c.ignoredByTheParent) setup.ignoredSignals = {c.signal};
-    qztest::RunningChild child(
-        kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so", "--output", path}, setup);
-
-    std::optional<std::string> temporary;
-    for (int tries = 0; !temporary && tries < 60000; ++tries) {
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-      temporary = nameStartingWith(dir.path(), ".report.txt.");
+    std::optional<ChildResult> signalled;
+    for (int attempt = 0; attempt < 10 && !signalled; ++attempt) {
+      qztest::RunningChild child(
+          kQzreport, {"--plugin", kBin + "/qztest_fixture_root_module.so", "--output", path},
+          setup);
+      const std::optional<std::string> temporary =
+          qztest::waitForNameStartingWith(dir.path(), ".report.txt.");
+      ASSERT_TRUE(temporary.has_value()) << "no temporary file appeared";
+      ASSERT_TRUE(child.kill(SIGSTOP));
+      if (!fs::exists(dir.pathOf(*temporary))) {
+        // The write ended before the stop: let it finish, put the previous report back.
+        ASSERT_TRUE(child.kill(SIGCONT));
+        child.wait();
+        dir.writeFile("report.txt", "the previous report\n");
+        continue;
+      }
+      ASSERT_TRUE(child.kill(c.signal));
+      ASSERT_TRUE(child.kill(SIGCONT));
+      signalled = child.wait();
     }
-    ASSERT_TRUE(temporary.has_value()) << "no temporary file appeared";
-    ASSERT_TRUE(child.kill(SIGSTOP));
-    ASSERT_TRUE(fs::exists(dir.pathOf(*temporary))) << "the write ended before the signal";
-    ASSERT_TRUE(child.kill(c.signal));
-    ASSERT_TRUE(child.kill(SIGCONT));
-    const ChildResult result = child.wait();
+    ASSERT_TRUE(signalled.has_value()) << "every write ended before it could be stopped";
+    const ChildResult& result = *signalled;
 
     if (c.ignoredByTheParent) {
       EXPECT_EQ(result.exitStatus, 0) << result.standardError;
