@@ -6,8 +6,8 @@
 // A lone surrogate code unit, which UTF-8 cannot carry, becomes U+FFFD. Control characters
 // other than tab (line feed included: a text here is one line), which a browser would drop,
 // turn into a line break or show as nothing, are shown in the text format's visible form
-// ("\x1b"); in an element body they are wrapped in <span class="ctl"> so a page can set them
-// apart.
+// ("\x1b"); in an element body each run of them is wrapped in one <span class="ctl"> so a
+// page can set them apart.
 #pragma once
 
 #include <string>

@@ -28,6 +28,11 @@ constexpr std::size_t kLinesPerChunk = 200;
 // escaped in slices, so that no text stands whole in memory a second time.
 constexpr std::size_t kSpillBytes = 64 * 1024;
 constexpr std::size_t kSliceUnits = 8 * 1024;
+// A line longer than this is laid out in pieces of this many code units, each a block of its
+// own: a browser lays out one block's text as a whole, and a line of megabytes (or of a
+// million marked-up control characters) in one block takes it minutes.
+constexpr std::size_t kPieceUnits = 1024;
+constexpr std::size_t kPiecesPerGroup = 16;
 
 std::string itemId(std::size_t index) { return "item-" + std::to_string(index + 1); }
 
@@ -165,23 +170,37 @@ void writeFields(const Dictionary& item, std::string& html) {
   html += "</dl>\n";
 }
 
-// One <p> per line, numbered through its data-n attribute (shown by the style sheet, so
-// the numbers are neither selected nor searched with the text). The truncation marker at
-// the start of a cut text gets a span of its own.
-// A slice never ends between the two halves of a surrogate pair.
+// A slice never ends between the two halves of a surrogate pair. A long line goes in pieces,
+// <span class="piece">, which the style sheet makes blocks, kPiecesPerGroup of them in a
+// <span class="pieces"> that the browser lays out only when in view, as a block of lines; the
+// line stays one element, so its number, its text and the filter's search are as for any
+// other line.
 void appendLine(std::string& html, std::u16string_view line, OutputStream& out) {
-  while (!line.empty()) {
-    std::size_t length = std::min(line.size(), kSliceUnits);
+  const bool inPieces = line.size() > kPieceUnits;
+  const std::size_t sliceUnits = inPieces ? kPieceUnits : kSliceUnits;
+  for (std::size_t piece = 0; !line.empty(); ++piece) {
+    std::size_t length = std::min(line.size(), sliceUnits);
     const char16_t last = line[length - 1];
     if (length < line.size() && isHighSurrogate(last)) --length;
+    if (inPieces) {
+      if (piece % kPiecesPerGroup == 0) {
+        if (piece > 0) html += "</span>";
+        html += "<span class=\"pieces\">";
+      }
+      html += "<span class=\"piece\">";
+    }
     appendHtmlText(html, line.substr(0, length));
+    if (inPieces) html += "</span>";
     line.remove_prefix(length);
     spillWhenFull(html, out);
   }
+  if (inPieces) html += "</span>";
 }
 
-// The lines a finding links to (`marked`, in order, of the item at `itemIndex`) carry an id
-// and a class of their own.
+// One <p> per line, numbered through its data-n attribute (shown by the style sheet, so
+// the numbers are neither selected nor searched with the text). The truncation marker at
+// the start of a cut text gets a span of its own. The lines a finding links to (`marked`, in
+// order, of the item at `itemIndex`) carry an id and a class of their own.
 void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size_t itemIndex = 0,
                 const std::vector<std::uint64_t>& marked = {}) {
   std::string html = "<div class=\"log\"><div class=\"chunk\">\n";

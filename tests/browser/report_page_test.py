@@ -43,8 +43,9 @@ HOSTILE_LINES = [
 ]
 
 HOSTILE_TITLE = "</script><b id=\"injected-title\">bold</b>"
-# A line far wider than the window, without a space to break at.
-LONG_LINE = "0123456789abcdef" * 100
+# A line far wider than the window, without a space to break at, longer than the page's
+# pieces of 1024 characters, with a word across the first piece's end.
+LONG_LINE = "0123456789abcdef" * 63 + "0123456789ab" + "STRADDLE" + "cdef" * 144
 HOSTILE_SOURCE = "\"><img src=x onerror=\"window.qzInjected='source'\">"
 
 FIXTURE = {
@@ -130,7 +131,7 @@ class ReportPageTest(unittest.TestCase):
     def expect_no_element_from_the_contents(self, page):
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('.log *')].filter(e => !e.matches("
-            "'div.chunk, p, span.ctl, span.cut')).length"), 0)
+            "'div.chunk, p, span.ctl, span.cut, span.pieces, span.piece')).length"), 0)
         self.assertEqual(page.evaluate("document.querySelectorAll('img, b, pre').length"), 0)
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('a')].map(a => a.getAttribute('href'))"),
@@ -155,6 +156,26 @@ class ReportPageTest(unittest.TestCase):
             "[...document.querySelectorAll('.log')].filter(l => l.scrollWidth > l.clientWidth)"
             ".length"), 0)
         page.screenshot(os.path.join(OPTIONS.artifacts, "report_page.png"))
+
+    def test_a_long_line_is_one_line_laid_out_in_pieces(self):
+        page = self.open_page()
+        self.assertEqual(self.line_texts(page, 4), ["ok", LONG_LINE])
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#item-4 .log p')[1].children]"
+            ".map(g => [getComputedStyle(g).display, g.children.length])"), [["block", 2]])
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#item-4 .piece')].map(p => p.textContent.length)"),
+            [1024, len(LONG_LINE) - 1024])
+        # The filter finds a word across two pieces and highlights it whole.
+        page.type_text("#qz-query", "straddle")
+        page.wait_until("document.getElementById('qz-status').dataset.state === 'done'")
+        self.assertEqual(page.evaluate(
+            "[...CSS.highlights.get('qz-match')].map(r => r.toString())"), ["STRADDLE"])
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('section.item')].filter(s => !s.hidden)"
+            ".map(s => s.querySelector('h2 .title').textContent)"), [HOSTILE_TITLE])
+        page.evaluate("document.getElementById('item-4').scrollIntoView()")
+        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_long_line.png"))
 
     def test_the_filter_narrows_the_rows_and_highlights_the_matches(self):
         page = self.open_page()

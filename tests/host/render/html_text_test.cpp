@@ -26,8 +26,7 @@ TEST(HtmlTextTest, EveryTextLandsAsText) {
       // NUL, ESC, CR, DEL and a C1 control (U+009B).
       {std::u16string(u"a\0b", 3), "a<span class=\"ctl\">\\x00</span>b", "a\\x00b"},
       {u"\x1B[31m\r\x7F\x9B",
-       "<span class=\"ctl\">\\x1b</span>[31m<span class=\"ctl\">\\x0d</span>"
-       "<span class=\"ctl\">\\x7f</span><span class=\"ctl\">\\u009b</span>",
+       "<span class=\"ctl\">\\x1b</span>[31m<span class=\"ctl\">\\x0d\\x7f\\u009b</span>",
        "\\x1b[31m\\x0d\\x7f\\u009b"},
       // A lone high and a lone low surrogate; a pair is its one character (U+1F600).
       {u"\xD800-\xDC00", "\xEF\xBF\xBD-\xEF\xBF\xBD", "\xEF\xBF\xBD-\xEF\xBF\xBD"},

@@ -134,14 +134,38 @@ TEST(ReportHtmlRendererTest, ALongLineIsWrittenInBoundedPiecesThatAddUpToTheWhol
   // One line of 100 001 surrogate pairs (U+1F600), so that slices fall everywhere.
   Text line;
   for (int i = 0; i < 100001; ++i) line += u"\U0001F600";
-  std::string expected = "<p data-n=\"1\">";
-  for (int i = 0; i < 100001; ++i) expected += "\xF0\x9F\x98\x80";
-  expected += "</p>\n";
+  std::string whole;
+  for (int i = 0; i < 100001; ++i) whole += "\xF0\x9F\x98\x80";
   qztest::RecordingOutputStream out;
   renderReportHtml(ReportHeader{}, reportWith({itemWith(u"ioreg_output_description", line)}), out);
-  EXPECT_TRUE(between(out.text(), "<div class=\"log\"><div class=\"chunk\">\n", "</div></div>") ==
-              expected);
+  std::string log =
+      between(out.text(), "<div class=\"log\"><div class=\"chunk\">\n", "</div></div>");
   EXPECT_LE(out.largestWrite(), 128U * 1024);
+  // One line, laid out in pieces of at most 1024 code units (512 pairs), 16 to a group.
+  ASSERT_TRUE(log.starts_with("<p data-n=\"1\"><span class=\"pieces\"><span class=\"piece\">"));
+  ASSERT_TRUE(log.ends_with("</span></span></p>\n"));
+  EXPECT_EQ(countOf(log, "<span class=\"piece\">"), 196U);
+  EXPECT_EQ(countOf(log, "<span class=\"pieces\">"), 13U);
+  std::string text;
+  for (std::size_t at = 0; at < log.size();) {
+    if (log[at] != '<') {
+      const std::size_t tag = log.find('<', at);
+      const std::string piece = log.substr(at, tag - at);
+      EXPECT_LE(piece.size(), 512U * 4);
+      text += piece;
+      at = tag;
+    } else {
+      at = log.find('>', at) + 1;
+    }
+  }
+  EXPECT_TRUE(text == whole + "\n") << "the pieces add up to the line, no pair cut";
+  // A line of at most a piece's length stays as it is.
+  qztest::RecordingOutputStream shortLine;
+  renderReportHtml(ReportHeader{},
+                   reportWith({itemWith(u"ioreg_output_description", Text(1024, u'x'))}),
+                   shortLine);
+  EXPECT_EQ(between(shortLine.text(), "<div class=\"log\"><div class=\"chunk\">\n", "</div></div>"),
+            "<p data-n=\"1\">" + std::string(1024, 'x') + "</p>\n");
 }
 
 }  // namespace
