@@ -116,6 +116,34 @@ std::vector<std::string> resolverDomains(std::string_view resolvConf) {
   return domains;
 }
 
+std::vector<std::string> hostsDomains(std::string_view hosts, std::string_view hostName) {
+  std::vector<std::string> domains;
+  const std::string host = lowerAscii(hostName.substr(0, hostName.find('.')));
+  if (host.empty() || host == "localhost") return domains;
+  forEachLine(hosts, [&](std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> names = wordsOf(line);
+    if (names.size() < 2) return;
+    names.erase(names.begin());  // the address
+    const auto firstLabel = [](std::string_view name) { return name.substr(0, name.find('.')); };
+    if (std::none_of(names.begin(), names.end(),
+                     [&](std::string_view name) { return lowerAscii(firstLabel(name)) == host; })) {
+      return;
+    }
+    for (std::string_view name : names) {
+      const std::size_t dot = name.find('.');
+      if (dot == std::string_view::npos || lowerAscii(firstLabel(name)) != host) continue;
+      std::string domain = lowerAscii(name.substr(dot + 1));
+      while (!domain.empty() && domain.back() == '.') domain.pop_back();
+      if (isAnonymousDomain(domain) || domain.find('.') == std::string::npos) continue;
+      if (std::find(domains.begin(), domains.end(), domain) == domains.end()) {
+        domains.push_back(std::move(domain));
+      }
+    }
+  });
+  return domains;
+}
+
 UidRange peopleUidRange(std::string_view loginDefs) {
   UidRange range;
   forEachLine(loginDefs, [&](std::string_view line) {
@@ -165,6 +193,14 @@ MachineIdentity readMachineIdentity(const std::string& root, std::string hostNam
   identity.hostName = std::move(hostName);
   if (std::optional<std::string> resolvConf = readRegularFile(joinPath(root, "etc/resolv.conf"))) {
     identity.domains = resolverDomains(*resolvConf);
+  }
+  if (std::optional<std::string> hosts = readRegularFile(joinPath(root, "etc/hosts"))) {
+    for (std::string& domain : hostsDomains(*hosts, identity.hostName)) {
+      if (std::find(identity.domains.begin(), identity.domains.end(), domain) ==
+          identity.domains.end()) {
+        identity.domains.push_back(std::move(domain));
+      }
+    }
   }
   const std::optional<std::string> loginDefs = readRegularFile(joinPath(root, "etc/login.defs"));
   const UidRange range = loginDefs ? peopleUidRange(*loginDefs) : UidRange{};

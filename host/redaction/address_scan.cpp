@@ -52,6 +52,48 @@ std::size_t ipv4At(std::u16string_view s, std::uint32_t& value) {
   return at;
 }
 
+namespace {
+
+// The length of `zone` (in ASCII lower case) at `at` in any case, 0 when it does not stand
+// there or runs on into a letter, digit or '-'.
+std::size_t zoneAt(std::u16string_view s, std::size_t at, std::u16string_view zone) {
+  for (std::size_t k = 0; k < zone.size(); ++k) {
+    if (lowerAscii(unitAt(s, at + k)) != zone[k]) return 0;
+  }
+  const char16_t after = unitAt(s, at + zone.size());
+  return isAlnum(after) || after == u'-' ? 0 : zone.size();
+}
+
+}  // namespace
+
+std::size_t reverseIpv6At(std::u16string_view s, Ipv6Bytes& bytes) {
+  std::size_t at = 0;
+  for (int nibble = 31; nibble >= 0; --nibble) {
+    const char16_t c = unitAt(s, at);
+    if (!isHexDigit(c) || unitAt(s, at + 1) != u'.') return 0;
+    const auto value = static_cast<std::uint8_t>(hexValue(c));
+    std::uint8_t& byte = bytes[static_cast<std::size_t>(nibble / 2)];
+    byte = nibble % 2 == 1 ? value : static_cast<std::uint8_t>(byte | value << 4);
+    at += 2;
+  }
+  const std::size_t zone = zoneAt(s, at, u"ip6.arpa");
+  return zone == 0 ? 0 : at + zone;
+}
+
+std::size_t reverseIpv4At(std::u16string_view s, std::uint32_t& value) {
+  std::size_t at = 0;
+  value = 0;
+  for (int part = 0; part < 4; ++part) {
+    unsigned octet = 0;
+    const std::size_t n = octetAt(s, at, octet);
+    if (n == 0 || unitAt(s, at + n) != u'.') return 0;
+    value |= static_cast<std::uint32_t>(octet) << (8 * part);
+    at += n + 1;
+  }
+  const std::size_t zone = zoneAt(s, at, u"in-addr.arpa");
+  return zone == 0 ? 0 : at + zone;
+}
+
 std::size_t ipv6At(std::u16string_view s, Ipv6Bytes& bytes) {
   unsigned groups[8] = {};
   int count = 0;

@@ -26,6 +26,13 @@ using Ipv6Bytes = std::array<std::uint8_t, 16>;
 // a prefix length after it is not part of it.
 std::size_t ipv6At(std::u16string_view s, Ipv6Bytes& bytes);
 
+// The length of the reverse name of an address that `s` starts with (0 when none), its zone
+// included: an IPv6 address as its 32 hex digits in reverse, one a label, before "ip6.arpa"
+// ("7.0.0.0.[...].2.d.f.ip6.arpa"), or an IPv4 address as its four parts in reverse before
+// "in-addr.arpa" ("7.0.0.10.in-addr.arpa"), in any case, not running on into a letter or digit.
+std::size_t reverseIpv6At(std::u16string_view s, Ipv6Bytes& bytes);
+std::size_t reverseIpv4At(std::u16string_view s, std::uint32_t& value);
+
 // The length of the hardware address that `s` starts with (0 when none): six or more
 // (up to 32) pairs of hex digits joined by ':', or exactly six joined by '-'.
 std::size_t macAt(std::u16string_view s, std::size_t& groups);

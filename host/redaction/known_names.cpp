@@ -115,8 +115,17 @@ KnownNames::KnownNames(const platform::MachineIdentity& identity, const SiteKnow
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
   // The machine's ID names it as surely as its host name (the journal's folder is named so).
+  // Its UUID form too, 8-4-4-4-12 ("01234567-89ab-cdef-0123-456789abcdef"), as tools that
+  // read it as a UUID write it.
   if (!identity.machineId.empty() && isFindable(identity.machineId)) {
     add(identity.machineId, NameKind::kHost, lowerOf(identity.machineId));
+    if (identity.machineId.size() == 32) {
+      const std::string_view id = identity.machineId;
+      const std::string uuid = std::string(id.substr(0, 8)) + "-" + std::string(id.substr(8, 4)) +
+                               "-" + std::string(id.substr(12, 4)) + "-" +
+                               std::string(id.substr(16, 4)) + "-" + std::string(id.substr(20));
+      add(uuid, NameKind::kHost, lowerOf(identity.machineId));
+    }
   }
   for (const platform::Person& person : identity.people) {
     if (!isFindable(person.name)) continue;

@@ -283,6 +283,22 @@ void Redactor::Scan::run() {
       i = nextPending_;
       continue;
     }
+    // A reverse name ("7.0.0.10.in-addr.arpa", the 32 nibbles of an IPv6 address before
+    // "ip6.arpa") is its address, replaced whole in the same spelling.
+    if (w.dots && isHexDigit(c) && at(i + 1) == u'.' && w.end - i >= 20) {
+      Ipv6Bytes bytes{};
+      std::uint32_t value = 0;
+      if (const std::size_t n = reverseIpv6At(in_.substr(i), bytes)) {
+        if (!isAnonymousIpv6(bytes)) found(Category::kIpv6, i, i + n);
+        i += n;
+        continue;
+      }
+      if (const std::size_t n = reverseIpv4At(in_.substr(i), value)) {
+        if (!isAnonymousIpv4(value)) found(Category::kIpv4, i, i + n);
+        i += n;
+        continue;
+      }
+    }
     if (w.mayStartAddress) {
       if (const std::size_t end = address(i, previous)) {
         i = end;
@@ -953,6 +969,9 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
   switch (f.category) {
     case Category::kIpv4: {
       std::uint32_t value = 0;
+      if (reverseIpv4At(spelling, value) == spelling.size()) {
+        return standIns_.ipv4As(value, spelling, StandIns::Spelling::kReverseIpv4);
+      }
       if (ipv4At(spelling, value) == 0 && dashedIpv4At(spelling, value) > 0) {
         return standIns_.ipv4As(value, spelling, StandIns::Spelling::kDashedIpv4);
       }
@@ -960,6 +979,9 @@ const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view
     }
     case Category::kIpv6: {
       Ipv6Bytes bytes{};
+      if (reverseIpv6At(spelling, bytes) == spelling.size()) {
+        return standIns_.ipv6As(bytes, spelling, StandIns::Spelling::kReverseIpv6);
+      }
       ipv6At(spelling, bytes);
       return standIns_.ipv6(bytes, spelling);
     }

@@ -101,6 +101,30 @@ std::u16string respelled(const std::u16string& standIn, StandIns::Spelling as) {
         out.push_back(c);
       }
       return out;
+    case StandIns::Spelling::kReverseIpv4: {
+      // The four parts, last first.
+      std::u16string_view rest = standIn;
+      while (!rest.empty()) {
+        const std::size_t dot = rest.rfind(u'.');
+        out += rest.substr(dot == std::u16string_view::npos ? 0 : dot + 1);
+        out += u'.';
+        rest = rest.substr(0, dot == std::u16string_view::npos ? 0 : dot);
+      }
+      return out + u"in-addr.arpa";
+    }
+    case StandIns::Spelling::kReverseIpv6: {
+      // The 32 hex digits, last first.
+      Ipv6Bytes bytes{};
+      ipv6At(standIn, bytes);
+      constexpr char16_t kHex[] = u"0123456789abcdef";
+      for (std::size_t b = bytes.size(); b-- > 0;) {
+        out += kHex[bytes[b] & 0xF];
+        out += u'.';
+        out += kHex[bytes[b] >> 4];
+        out += u'.';
+      }
+      return out + u"ip6.arpa";
+    }
     case StandIns::Spelling::kDirectoryName: {
       out = u"dc=";
       for (char16_t c : standIn) out += c == u'.' ? std::u16string(u",dc=") : std::u16string(1, c);
@@ -210,6 +234,13 @@ const std::u16string& StandIns::ipv4As(std::uint32_t value, std::u16string_view 
   return lookUpAs(Category::kIpv4,
                   dotted(value >> 24, value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF),
                   spelling, as);
+}
+
+const std::u16string& StandIns::ipv6As(const Ipv6Bytes& bytes, std::u16string_view spelling,
+                                       Spelling as) {
+  std::u16string key;
+  for (std::uint8_t b : bytes) key += hexByte(b);
+  return lookUpAs(Category::kIpv6, std::move(key), spelling, as);
 }
 
 const std::u16string& StandIns::macAs(std::u16string_view lowerHex, std::u16string_view spelling,

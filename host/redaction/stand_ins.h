@@ -63,8 +63,18 @@ class StandIns {
   // ("ip-10-0-0-7"), a hardware address as bare hex ("enx525400123456") or in dotted groups
   // of four ("5254.0012.3456"), a domain as a directory's name ("dc=example,dc=net"). One
   // original in two spellings has one stand-in in two spellings.
-  enum class Spelling { kDashedIpv4, kBareHex, kDottedHex, kDirectoryName };
+  // An address's reverse name is written so too ("1.2.0.192.in-addr.arpa", the nibbles of
+  // 2001:db8::1 before "ip6.arpa").
+  enum class Spelling {
+    kDashedIpv4,
+    kBareHex,
+    kDottedHex,
+    kDirectoryName,
+    kReverseIpv4,
+    kReverseIpv6
+  };
   const std::u16string& ipv4As(std::uint32_t value, std::u16string_view spelling, Spelling as);
+  const std::u16string& ipv6As(const Ipv6Bytes& bytes, std::u16string_view spelling, Spelling as);
   const std::u16string& macAs(std::u16string_view lowerHex, std::u16string_view spelling,
                               Spelling as);
   const std::u16string& domainAs(std::u16string_view lower, std::u16string_view spelling,

@@ -24,6 +24,24 @@ TEST(MachineIdentityTest, ResolverDomainsFromSearchAndDomainLines) {
   EXPECT_TRUE(resolverDomains("").empty());
 }
 
+TEST(MachineIdentityTest, HostsDomainsAreThoseOfTheMachinesOwnNames) {
+  const std::string hosts =
+      "127.0.0.1\tlocalhost\n"
+      "127.0.1.1\tKestrel.Lab.Example.NET. kestrel  # the machine\n"
+      "::1 ip6-localhost ip6-loopback\n"
+      "10.0.0.5 db01.other.example.org db01\n"
+      "10.0.0.6 kestrel.localdomain kestrel.lan kestrel.home.example.org\n"
+      "# 10.0.0.9 kestrel.old.example.org\n"
+      "10.0.0.7 kestrel2.lab.example.net\n";
+  EXPECT_EQ(hostsDomains(hosts, "kestrel"),
+            (std::vector<std::string>{"lab.example.net", "home.example.org"}));
+  EXPECT_EQ(hostsDomains(hosts, "KESTREL.lab.example.net"),
+            (std::vector<std::string>{"lab.example.net", "home.example.org"}));
+  EXPECT_TRUE(hostsDomains(hosts, "").empty());
+  EXPECT_TRUE(hostsDomains(hosts, "localhost").empty());
+  EXPECT_TRUE(hostsDomains("127.0.1.1 my_host\n", "my_host").empty());
+}
+
 TEST(MachineIdentityTest, UidRangeFromLoginDefsOrTheDefault) {
   const UidRange given = peopleUidRange("# UID_MIN 5\nUID_MIN\t\t 500\nUID_MAX 29999\nGID_MIN 7\n");
   EXPECT_EQ(given.min, 500u);
@@ -69,6 +87,7 @@ TEST(MachineIdentityTest, MachineIdIsItsFirstLineOf32HexDigits) {
 TEST(MachineIdentityTest, ReadsTheFilesUnderTheRoot) {
   qztest::TempDir root;
   root.writeFile("etc/resolv.conf", "search lab.example.net\n");
+  root.writeFile("etc/hosts", "127.0.1.1 kestrel.lab.example.net kestrel.home.example.org\n");
   root.writeFile("etc/login.defs", "UID_MIN 2000\n");
   root.writeFile("etc/passwd",
                  "alice:x:1000:1000::/home/alice:/bin/sh\n"
@@ -76,7 +95,7 @@ TEST(MachineIdentityTest, ReadsTheFilesUnderTheRoot) {
   root.writeFile("etc/machine-id", "5F0C3E9A1B2D4C6E8F0A1B2C3D4E5F60\n");
   EXPECT_EQ(readMachineIdentity(root.path(), "kestrel"),
             (MachineIdentity{"kestrel",
-                             {"lab.example.net"},
+                             {"lab.example.net", "home.example.org"},
                              {{"jdoe", "/home/jdoe"}},
                              "5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60",
                              {2000, kDefaultUidMax}}));

@@ -121,6 +121,17 @@ const Case kCases[] = {
     {"domain_alone", "search corp.example.net", "search domain-1.example"},
     {"machine_id_in_the_journal_folder", "store /var/log/journal/5F0C3E9A1B2D4C6E8F0A1B2C3D4E5F60",
      "store /var/log/journal/host-2"},
+    {"machine_id_as_a_uuid",
+     "machine 5f0c3e9a-1b2d-4c6e-8f0a-1b2c3d4e5f60 is {5F0C3E9A-1B2D-4C6E-8F0A-1B2C3D4E5F60} "
+     "and 5f0c3e9a1b2d4c6e8f0a1b2c3d4e5f60",
+     "machine host-2 is {host-2} and host-2"},
+    {"reverse_names_of_addresses",
+     "PTR 5.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.1.0.0.0.7.1.c.0.6.5.4.3.2.1.d.f.IP6.ARPA. for "
+     "fd12:3456:c17:1::5, 7.0.0.10.in-addr.arpa for 10.0.0.7",
+     "PTR 1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa. for "
+     "2001:db8::1, 1.2.0.192.in-addr.arpa for 192.0.2.1"},
+    {"reverse_zones_and_loopback_kept", "zone 0.0.d.f.ip6.arpa and 1.0.0.127.in-addr.arpa",
+     "zone 0.0.d.f.ip6.arpa and 1.0.0.127.in-addr.arpa"},
     {"other_domains_kept", "mirror deb.debian.org and example.org",
      "mirror deb.debian.org and example.org"},
     // The machine's people, not its system accounts.
@@ -213,6 +224,15 @@ TEST(RedactorTest, ATextWithNothingToHideIsNotTouched) {
   EXPECT_FALSE(redactor.redact(text));
   EXPECT_EQ(text, before);
   EXPECT_TRUE(redactor.replacements().empty());
+}
+
+TEST(RedactorTest, AHostNameWithAnUnderscoreIsOneNameWithItsDomain) {
+  MachineIdentity machine;
+  machine.hostName = "my_host";
+  machine.domains = {"lab.example.net"};  // as etc/hosts gives it
+  EXPECT_EQ(redacted("my_host sshd[1]: ok; MY_HOST.lab.example.net; backup-my_host; my_host_old",
+                     machine),
+            "host-1 sshd[1]: ok; host-1.domain-1.example; backup-host-1; host-1_old");
 }
 
 TEST(RedactorTest, AMachineWithoutNamesHidesAddressesAndSecretsStill) {
