@@ -130,14 +130,13 @@ std::string lineOf(const Cells& cells, std::size_t titleWidth, std::size_t sizeW
 std::string summaryText(const std::vector<SummaryRow>& rows) {
   const Cells heading{cellOf("Item"), cellOf("Size"), cellOf("Last modified"), cellOf("Cut"),
                       cellOf("Source")};
-  std::vector<Cells> cells;
-  cells.reserve(rows.size());
+  // The widths from every row's cells, then each row's cells made again for its line: the
+  // cells hold a string a character, many times the row's own text, so never all at once.
   std::size_t titleWidth = widthOf(heading.title);
   std::size_t sizeWidth = widthOf(heading.size);
   for (const SummaryRow& row : rows) {
-    cells.push_back(cellsOf(row));
-    titleWidth = std::max(titleWidth, widthOf(cells.back().title));
-    sizeWidth = std::max(sizeWidth, widthOf(cells.back().size));
+    titleWidth = std::max(titleWidth, widthOf(shown(row.title)));
+    sizeWidth = std::max(sizeWidth, widthOf(shown(row.size)));
   }
   titleWidth = std::min(titleWidth, kMaxTitleWidth);
   sizeWidth = std::min(sizeWidth, kMaxSizeWidth);
@@ -145,7 +144,8 @@ std::string summaryText(const std::vector<SummaryRow>& rows) {
       kSummaryWidth - titleWidth - sizeWidth - kDateWidth - kCutWidth - 4 * kGap.size();
 
   std::string text = "Summary\n" + lineOf(heading, titleWidth, sizeWidth, sourceWidth);
-  for (const Cells& row : cells) text += lineOf(row, titleWidth, sizeWidth, sourceWidth);
+  for (const SummaryRow& row : rows)
+    text += lineOf(cellsOf(row), titleWidth, sizeWidth, sourceWidth);
   return text;
 }
 
