@@ -2,6 +2,8 @@
 // is decided by `expect_` alone, so every token is checked where it stands.
 #include "host/fleet/json_pull_reader.h"
 
+#include <algorithm>
+
 namespace qz::fleet {
 namespace {
 
@@ -186,13 +188,22 @@ bool JsonPullReader::readString(std::size_t keepUnits) {
   // Each byte is looked at before it is taken, so an error names the byte at fault.
   for (;;) {
     // Plain ASCII is taken a run at a time from the chunk.
-    while (position_ < chunk_.size()) {
-      const auto byte = static_cast<unsigned char>(chunk_[position_]);
+    std::size_t end = position_;
+    while (end < chunk_.size()) {
+      const auto byte = static_cast<unsigned char>(chunk_[end]);
       if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
-      keep(byte, keepUnits);
-      ++textUtf8Bytes_;
+      ++end;
+    }
+    if (end > position_) {
+      const std::size_t run = end - position_;
+      const std::size_t room = text_.size() < keepUnits ? keepUnits - text_.size() : 0;
+      const std::size_t kept = std::min(run, room);
+      text_.append(chunk_.begin() + static_cast<std::ptrdiff_t>(position_),
+                   chunk_.begin() + static_cast<std::ptrdiff_t>(position_ + kept));
+      if (kept < run) textCut_ = true;
+      textUtf8Bytes_ += run;
       afterHighSurrogate_ = false;
-      ++position_;
+      position_ = end;
     }
     const int c = peek();
     if (c < 0) {
