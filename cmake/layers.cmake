@@ -13,7 +13,7 @@ set(QZ_LAYERS
   "platform/mobrey:platform/vek"
   "logitem:platform/qzsupport"
   "collectors:logitem base/system platform/vek platform/mobrey"
-  "reporter:collectors"
+  "reporter:collectors base/config"
   "host/output:base/system"
   "host/render:host/output host/findings logitem base/options"
   "host/redaction:platform/qzsupport base/config"

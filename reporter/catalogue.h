@@ -1,8 +1,12 @@
-// The source catalogue: the fixed, ordered list of log sources that one update walks.
-// Every path, command, argument, name key and limit is part of the program.
+// The source catalogues: fixed, ordered lists of log sources that one update walks. The
+// specified catalogue is the default; the Linux catalogue points the same collectors at a
+// Linux machine's logs, and site drop-ins add entries of its kinds. Every path, command,
+// argument, name key and limit of the two tables is part of the program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -47,9 +51,94 @@ struct RetriedCommandSource {
   std::size_t retryFromLength;
 };
 
-using CatalogueEntry = std::variant<SystemLogSource, DiagnosticMessagesSource, LogFileSource,
-                                    PanicReportsSource, CommandSource, RetriedCommandSource>;
+// The kinds below are the Linux catalogue's and the site sources'. They own their texts,
+// since a site source's come from a file read at the update.
 
+// A log file's tail, as LogFileSource.
+struct TailedFileSource {
+  std::u16string path;
+  std::u16string name;
+  std::uint32_t maxSize;
+};
+
+// The newest `count` files of a directory whose names match a shell pattern, newest first,
+// each an item of its own: its tail, or for crash reports the fields before the core dump.
+struct NewestFilesSource {
+  enum class Reading { kTail, kCrashReportFields };
+  std::u16string directory;
+  std::u16string pattern;
+  std::size_t count;
+  std::u16string name;
+  std::uint32_t maxSize;
+  Reading reading = Reading::kTail;
+};
+
+// A command whose run is ended at its time limit (its output so far kept, marked as cut).
+struct TimedCommandSource {
+  std::u16string executable;
+  std::vector<std::u16string> arguments;
+  std::u16string name;
+  std::uint64_t maxSize;
+  std::chrono::milliseconds timeLimit;
+};
+
+// The kernel's messages: from the journal where it is the system log store, else from the
+// kernel's own ring buffer (/dev/kmsg, or the command given when that cannot be read).
+struct KernelRingSource {
+  std::uint64_t maxSize;
+  TimedCommandSource fallback;
+};
+
+// A selection of the system log store's messages, newest kept, in the system log item's
+// lines: the errors of this boot, the end of the previous boot, the messages of one unit,
+// the crash records of the core dump handler.
+struct StoreSelectionSource {
+  enum class Selection { kBootErrors, kPreviousBootEnd, kUnitMessages, kCoredumpRecords };
+  Selection selection;
+  std::u16string name;
+  std::uint64_t maxSize;
+  std::u16string unit;  // kUnitMessages only
+};
+
+// The newest `count` boots of the store: ID, first and last time, one line each.
+struct BootListSource {
+  std::u16string name;
+  std::size_t count;
+};
+
+// The failed units (the command's output), then for each of the first `maxUnits` of them its
+// newest messages, each an item.
+struct FailedUnitsSource {
+  TimedCommandSource command;
+  std::u16string unitName;
+  std::uint64_t unitMaxSize;
+  std::size_t maxUnits;
+};
+
+// The core dump handler's records from the store where it has any, else a listing (name,
+// size, date) of the newest dump files in a directory.
+struct CoredumpSource {
+  StoreSelectionSource records;
+  std::u16string directory;
+  std::size_t count;
+};
+
+using CatalogueEntry =
+    std::variant<SystemLogSource, DiagnosticMessagesSource, LogFileSource, PanicReportsSource,
+                 CommandSource, RetriedCommandSource, TailedFileSource, NewestFilesSource,
+                 TimedCommandSource, KernelRingSource, StoreSelectionSource, BootListSource,
+                 FailedUnitsSource, CoredumpSource>;
+
+enum class CatalogueChoice { kSpecified, kLinux };
+
+// The specified catalogue, of 22 entries.
 const std::vector<CatalogueEntry>& sourceCatalogue();
+
+// The Linux catalogue, before any site source.
+const std::vector<CatalogueEntry>& linuxCatalogue();
+
+// The time limit of each command of the Linux catalogue (and of a site command that gives
+// none).
+inline constexpr std::chrono::milliseconds kLinuxCommandTimeLimit{30000};
 
 }  // namespace logs

@@ -78,40 +78,31 @@ void confined(const Unit& unit) {
   }
 }
 
-// The name key of the items a catalogue entry makes.
-std::u16string_view nameKeyOf(const CatalogueEntry& entry) {
-  struct Names {
-    std::u16string_view operator()(const SystemLogSource& source) const {
-      return source.selection == SystemLogSource::Selection::kAllMessages
-                 ? u"vek_messages_description"
-                 : u"kernel_log_description";
-    }
-    std::u16string_view operator()(const DiagnosticMessagesSource&) const {
-      return u"diagnostic_messages_description";
-    }
-    std::u16string_view operator()(const LogFileSource& source) const { return source.name; }
-    std::u16string_view operator()(const PanicReportsSource& source) const { return source.name; }
-    std::u16string_view operator()(const CommandSource& source) const { return source.name; }
-    std::u16string_view operator()(const RetriedCommandSource& source) const {
-      return source.first.name;
-    }
-  };
-  return std::visit(Names{}, entry);
-}
-
-// The name keys of the catalogue's entries, in its order, each once.
-qz::List catalogueNames() {
-  qz::List names;
-  for (const CatalogueEntry& entry : sourceCatalogue()) {
-    const Text name(nameKeyOf(entry));
-    if (std::find_if(names.begin(), names.end(), [&](const qz::PropertyValue& value) {
-          return *value.text() == name;
-        }) == names.end()) {
-      names.emplace_back(name);
-    }
+// The name key of the items a catalogue entry makes (of its first item, for an entry that
+// makes items of two keys).
+struct NameKeys {
+  std::u16string_view operator()(const SystemLogSource& source) const {
+    return source.selection == SystemLogSource::Selection::kAllMessages
+               ? u"vek_messages_description"
+               : u"kernel_log_description";
   }
-  return names;
-}
+  std::u16string_view operator()(const DiagnosticMessagesSource&) const {
+    return u"diagnostic_messages_description";
+  }
+  std::u16string_view operator()(const KernelRingSource&) const {
+    return u"kernel_log_description";
+  }
+  std::u16string_view operator()(const RetriedCommandSource& source) const {
+    return source.first.name;
+  }
+  std::u16string_view operator()(const FailedUnitsSource& source) const {
+    return source.command.name;
+  }
+  std::u16string_view operator()(const CoredumpSource& source) const { return source.records.name; }
+  std::u16string_view operator()(const auto& source) const { return source.name; }
+};
+
+std::u16string_view nameKeyOf(const CatalogueEntry& entry) { return std::visit(NameKeys{}, entry); }
 
 // A setting's date as whole seconds (rounded down); nothing for none or one not finite.
 std::optional<std::int64_t> secondsSetting(const qz::Dictionary& settings,
@@ -185,27 +176,105 @@ QZLogsReporter::QZLogsReporter(const platform::System& system) : system_(system)
 QZLogsReporter::QZLogsReporter(std::unique_ptr<platform::System> system)
     : ownedSystem_(std::move(system)), system_(*ownedSystem_) {}
 
-void QZLogsReporter::configure(const qz::PropertyValue& settings) {
+qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) {
+  // Both system log items read the journal files of one look, each file opened once.
+  const vek::DefaultStoreRun storeRun;
   facts_.reset();
-  if (const qz::Dictionary* given = settings.dictionary()) {
-    narrowing_ = StoreNarrowing{};
-    narrowing_.since = secondsSetting(*given, u"since");
-    narrowing_.until = secondsSetting(*given, u"until");
-    if (const std::optional<std::uint64_t> level = numberSetting(*given, u"priority")) {
-      narrowing_.priority = static_cast<int>(std::min<std::uint64_t>(*level, 7));
+  storeRead_.reset();
+  itemFacts_ = qz::Dictionary{};
+  namesMet_.clear();
+  narrowing_.bootId.reset();
+  bootResolved_ = true;
+  if (bootChoice_) {
+    // The boot is looked up anew in the store each update, as the items read it.
+    vek::Handle store(vek_open_path(nullptr, 0));
+    const std::optional<std::vector<vek::Boot>> boots =
+        store ? vek::bootsOf(store.get()) : std::nullopt;
+    const std::optional<vek::Boot> boot =
+        boots ? vek::chooseBoot(*boots, *bootChoice_) : std::nullopt;
+    bootResolved_ = boot.has_value();
+    if (boot) narrowing_.bootId = boot->id;
+  }
+  qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
+  if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
+
+  // Taken after the last change to the report itself, so the pointer stays valid.
+  qz::PropertyValue* itemsValue = report != nullptr ? report->find(u"_items") : nullptr;
+  qz::List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
+  const ItemSink append = [items](std::optional<LogItem> item) {
+    if (item && items != nullptr) items->emplace_back(std::move(*item));
+  };
+  const auto walk = [&](const std::vector<CatalogueEntry>& entries) {
+    for (const CatalogueEntry& entry : entries) {
+      if (!walks(nameKeyOf(entry))) continue;
+      confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
     }
-    bootChoice_.reset();
-    if (const qz::PropertyValue* boot = given->find(u"boot"); boot != nullptr && boot->text()) {
-      bootChoice_ = platform::encodeUtf8Lossy(*boot->text());
+  };
+  if (catalogue_ == CatalogueChoice::kLinux) {
+    std::vector<CatalogueEntry> entries;
+    confined([&] { entries = linuxEntries(); });
+    walk(entries);
+  } else {
+    walk(sourceCatalogue());
+  }
+  qz::Dictionary facts = storeFacts(storeRead_);
+  if (catalogue_) {
+    facts.set(u"catalogue", catalogue_ == CatalogueChoice::kLinux ? u"linux" : u"specified");
+  }
+  facts.set(u"itemNames", catalogueNames());
+  facts.set(u"items", std::move(itemFacts_));
+  itemFacts_ = qz::Dictionary{};
+  facts_.emplace(std::move(facts));
+  return report;
+}
+
+void QZLogsReporter::configure(const qz::PropertyValue& settings) {
+  const qz::Dictionary* dictionary = settings.dictionary();
+  if (dictionary == nullptr) return;
+  narrowing_ = StoreNarrowing{};
+  narrowing_.since = secondsSetting(*dictionary, u"since");
+  narrowing_.until = secondsSetting(*dictionary, u"until");
+  if (const std::optional<std::uint64_t> level = numberSetting(*dictionary, u"priority")) {
+    narrowing_.priority = static_cast<int>(std::min<std::uint64_t>(*level, 7));
+  }
+  bootChoice_.reset();
+  if (const qz::PropertyValue* boot = dictionary->find(u"boot"); boot != nullptr && boot->text()) {
+    bootChoice_ = platform::encodeUtf8Lossy(*boot->text());
+  }
+  only_ = namesSetting(*dictionary, u"only");
+  skip_ = namesSetting(*dictionary, u"skip").value_or(std::vector<Text>{});
+  isoDates_ = numberSetting(*dictionary, u"isoDates").value_or(0) != 0;
+  utc_ = numberSetting(*dictionary, u"utc").value_or(0) != 0;
+  if (const qz::PropertyValue* value = dictionary->find(u"catalogue"); value != nullptr) {
+    if (const Text* text = value->text(); text != nullptr) {
+      if (*text == u"linux") catalogue_ = CatalogueChoice::kLinux;
+      if (*text == u"specified") catalogue_ = CatalogueChoice::kSpecified;
     }
-    only_ = namesSetting(*given, u"only");
-    skip_ = namesSetting(*given, u"skip").value_or(std::vector<Text>{});
-    isoDates_ = numberSetting(*given, u"isoDates").value_or(0) != 0;
-    utc_ = numberSetting(*given, u"utc").value_or(0) != 0;
+  }
+  if (const qz::PropertyValue* value = dictionary->find(u"sourcesDirectory"); value != nullptr) {
+    if (const Text* text = value->text(); text != nullptr) {
+      sourcesDirectory_ = platform::encodeFileName(*text);
+    }
   }
   qz::Dictionary facts;
   facts.set(u"itemNames", catalogueNames());
   facts_.emplace(std::move(facts));
+}
+
+qz::List QZLogsReporter::catalogueNames() const {
+  std::vector<CatalogueEntry> linux;
+  if (catalogue_ == CatalogueChoice::kLinux) confined([&] { linux = linuxEntries(); });
+  qz::List names;
+  for (const CatalogueEntry& entry :
+       catalogue_ == CatalogueChoice::kLinux ? linux : sourceCatalogue()) {
+    const Text name(nameKeyOf(entry));
+    if (std::find_if(names.begin(), names.end(), [&](const qz::PropertyValue& value) {
+          return *value.text() == name;
+        }) == names.end()) {
+      names.emplace_back(name);
+    }
+  }
+  return names;
 }
 
 bool QZLogsReporter::walks(std::u16string_view nameKey) const {
@@ -236,46 +305,6 @@ void QZLogsReporter::noteItemFacts(const LogItem& item, qz::Dictionary facts) co
   itemFacts_.set(std::move(key), std::move(facts));
 }
 
-qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) {
-  // Both system log items read the journal files of one look, each file opened once.
-  const vek::DefaultStoreRun storeRun;
-  facts_.reset();
-  storeRead_.reset();
-  itemFacts_ = qz::Dictionary{};
-  namesMet_.clear();
-  narrowing_.bootId.reset();
-  bootResolved_ = true;
-  if (bootChoice_) {
-    // The boot is looked up anew in the store each update, as the items read it.
-    vek::Handle store(vek_open_path(nullptr, 0));
-    const std::optional<std::vector<vek::Boot>> boots =
-        store ? vek::bootsOf(store.get()) : std::nullopt;
-    const std::optional<vek::Boot> boot =
-        boots ? vek::chooseBoot(*boots, *bootChoice_) : std::nullopt;
-    bootResolved_ = boot.has_value();
-    if (boot) narrowing_.bootId = boot->id;
-  }
-  qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
-  if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
-
-  // Taken after the last change to the report itself, so the pointer stays valid.
-  qz::PropertyValue* itemsValue = report != nullptr ? report->find(u"_items") : nullptr;
-  qz::List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
-  const ItemSink append = [items](std::optional<LogItem> item) {
-    if (item && items != nullptr) items->emplace_back(std::move(*item));
-  };
-  for (const CatalogueEntry& entry : sourceCatalogue()) {
-    if (!walks(nameKeyOf(entry))) continue;
-    confined([&] { std::visit([&](const auto& source) { collect(source, append); }, entry); });
-  }
-  qz::Dictionary facts = storeFacts(storeRead_);
-  facts.set(u"itemNames", catalogueNames());
-  facts.set(u"items", std::move(itemFacts_));
-  itemFacts_ = qz::Dictionary{};
-  facts_.emplace(std::move(facts));
-  return report;
-}
-
 const qz::PropertyValue* QZLogsReporter::reportFacts() const { return facts_ ? &*facts_ : nullptr; }
 
 void QZLogsReporter::noteStoreOpened(const std::optional<vek::StoreIdentity>& store) const {
@@ -284,13 +313,9 @@ void QZLogsReporter::noteStoreOpened(const std::optional<vek::StoreIdentity>& st
 }
 
 void QZLogsReporter::collect(const SystemLogSource& source, const ItemSink& sink) const {
-  // A boot that names none of the store's boots: the items hold none of its messages.
-  const std::uint64_t maxSize = bootResolved_ ? source.maxSize : 0;
-  storeFacts_ = StoreItemFacts{};
   std::optional<LogItem> item = source.selection == SystemLogSource::Selection::kAllMessages
-                                    ? _dictionaryForVEKMessagesMaxSize(maxSize)
-                                    : _dictionaryForKernelMessagesMaxSize(maxSize);
-  if (item) noteItemFacts(*item, storeItemFacts(storeFacts_));
+                                    ? _dictionaryForVEKMessagesMaxSize(source.maxSize)
+                                    : _dictionaryForKernelMessagesMaxSize(source.maxSize);
   sink(std::move(item));
 }
 
@@ -372,16 +397,26 @@ Text QZLogsReporter::_stringWithResultsOfVEKQuery(vek_object* query, std::uint64
   return stringWithResultsOfVEKQuery(system_, query, maxSize, lastModified);
 }
 
+// Both system log items, of either catalogue, take the narrowing, and give their facts.
 std::optional<LogItem> QZLogsReporter::_dictionaryForVEKMessagesMaxSize(
     std::uint64_t maxSize) const {
-  return vekMessagesItem(
-      system_, maxSize, [this](const auto& store) { noteStoreOpened(store); }, storeOptions());
+  // A boot that names none of the store's boots: the items hold none of its messages.
+  storeFacts_ = StoreItemFacts{};
+  std::optional<LogItem> item = vekMessagesItem(
+      system_, bootResolved_ ? maxSize : 0, [this](const auto& store) { noteStoreOpened(store); },
+      storeOptions());
+  if (item) noteItemFacts(*item, storeItemFacts(storeFacts_));
+  return item;
 }
 
 std::optional<LogItem> QZLogsReporter::_dictionaryForKernelMessagesMaxSize(
     std::uint64_t maxSize) const {
-  return kernelMessagesItem(
-      system_, maxSize, [this](const auto& store) { noteStoreOpened(store); }, storeOptions());
+  storeFacts_ = StoreItemFacts{};
+  std::optional<LogItem> item = kernelMessagesItem(
+      system_, bootResolved_ ? maxSize : 0, [this](const auto& store) { noteStoreOpened(store); },
+      storeOptions());
+  if (item) noteItemFacts(*item, storeItemFacts(storeFacts_));
+  return item;
 }
 
 }  // namespace logs

@@ -1,9 +1,13 @@
 // QZLogsReporter: the logs reporter plug-in. One update lets the base class produce the
 // report dictionary, sets "_splitPercentage", and appends one item per log source of the
 // source catalogue that yields something, strictly in the catalogue's order. Its facts say
-// which system log store the update read ("systemLogStore", "systemLogStorePlace") and what
-// each item covers ("items"). Settings may narrow what the store items read and choose which
-// catalogue entries are walked; without them the report is as specified.
+// which system log store the update read ("systemLogStore", "systemLogStorePlace") and,
+// when the host chose one, which catalogue it walked ("catalogue"), and what each item covers
+// ("items"). Other settings may narrow what the store items read and choose which entries
+// are walked; without them the report is as specified. Configured with
+// "catalogue" = "linux" it walks the Linux catalogue and the site sources in
+// /etc/qzlogs/sources.d (and in "sourcesDirectory" when given), saying on the log line why
+// each source that exists could not be read.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +33,9 @@ class QZLogsReporter : public qz::QZReporter {
   // Works on a system of its own.
   explicit QZLogsReporter(std::unique_ptr<platform::System> system);
 
-  // Settings, each optional; a key not listed here is ignored:
+  // "catalogue": "specified" (the default) or "linux"; "sourcesDirectory": a directory of
+  // site drop-ins read after /etc/qzlogs/sources.d (Linux catalogue only). And, each
+  // optional:
   //   "since", "until"  dates: only store messages of that time or later (earlier)
   //   "priority"        a number 0 to 7: only store messages of that level or more urgent
   //   "boot"            a text: only store messages of that boot (0, -N, N or an ID, as
@@ -37,8 +43,8 @@ class QZLogsReporter : public qz::QZReporter {
   //   "only", "skip"    lists of name keys: walk only these entries, or all but these
   //   "isoDates", "utc" numbers, nonzero for yes: the store items' dates as ISO 8601 with
   //                     the offset (in UTC with "utc") instead of the locale's form
-  // After configure, before any update, the facts hold "itemNames": the name keys of the
-  // catalogue's entries, in its order, each once.
+  // Other keys and values are ignored. After configure, before any update, the facts hold
+  // "itemNames": the name keys of the chosen catalogue's entries, in its order, each once.
   void configure(const qz::PropertyValue& settings) override;
 
   // Returns the report dictionary of the base class, changed in place; nothing when the
@@ -49,7 +55,7 @@ class QZLogsReporter : public qz::QZReporter {
   // searches could open no store) and "systemLogStorePlace" (the store's folders, ", "
   // between them; empty for none), for the first store they opened; "itemNames"; and
   // "items": for each item by its name key (a key repeated by a later item, as panic reports
-  // do, as "KEY#2", "KEY#3" and so on), a dictionary: for a store item "messagesKept",
+  // do, as "KEY#2", "KEY#3" and so on), a dictionary: for a system log item "messagesKept",
   // "messagesMore" (counted up to a bound), "messagesMoreCounted" (0 when there were more
   // than that), "oldestMessage" and "newestMessage" (dates, where a kept message has one)
   // and "levelRuns" (level and line count, one after the other, from the text's first line;
@@ -81,9 +87,30 @@ class QZLogsReporter : public qz::QZReporter {
   void collect(const PanicReportsSource& source, const ItemSink& sink) const;
   void collect(const CommandSource& source, const ItemSink& sink) const;
   void collect(const RetriedCommandSource& source, const ItemSink& sink) const;
+  void collect(const TailedFileSource& source, const ItemSink& sink) const;
+  void collect(const NewestFilesSource& source, const ItemSink& sink) const;
+  void collect(const TimedCommandSource& source, const ItemSink& sink) const;
+  void collect(const KernelRingSource& source, const ItemSink& sink) const;
+  void collect(const StoreSelectionSource& source, const ItemSink& sink) const;
+  void collect(const BootListSource& source, const ItemSink& sink) const;
+  void collect(const FailedUnitsSource& source, const ItemSink& sink) const;
+  void collect(const CoredumpSource& source, const ItemSink& sink) const;
+
+  // The entries of the Linux catalogue and then of the site sources, each problem of a
+  // drop-in written as a log line.
+  std::vector<CatalogueEntry> linuxEntries() const;
+  // The log line for a source that exists but cannot be read, with the reason.
+  void noteUnreadable(const std::string& path, std::string_view what) const;
+  // The log line for a journal this user may not read, when the store read is not it.
+  void noteUnreadableJournal() const;
+  std::optional<LogItem> unitMessagesItem(std::u16string_view unit, std::u16string_view name,
+                                          std::uint64_t maxSize) const;
+  StoreOpenedSink storeOpenedSink() const;
 
   // Whether the settings let the walk take the entry of this name key.
   bool walks(std::u16string_view nameKey) const;
+  // The name keys of the chosen catalogue, as "itemNames" gives them.
+  qz::List catalogueNames() const;
   // The item's facts under its name key, for the facts of the update.
   void noteItemFacts(const LogItem& item, qz::Dictionary facts) const;
   StoreItemOptions storeOptions() const;
@@ -94,13 +121,16 @@ class QZLogsReporter : public qz::QZReporter {
 
   std::unique_ptr<platform::System> ownedSystem_;
   const platform::System& system_;
+  // The host's choice, when it made one.
+  std::optional<CatalogueChoice> catalogue_;
+  std::optional<std::string> sourcesDirectory_;
   // What the current update's system log searches opened: nothing before the first search,
   // then the first store opened (nothing inside while none could be opened). Mutable because
   // the collecting methods only read the reporter, and the searches tell of their store there.
   mutable std::optional<std::optional<vek::StoreIdentity>> storeRead_;
   std::optional<qz::PropertyValue> facts_;
 
-  // The settings.
+  // The narrowing settings.
   StoreNarrowing narrowing_;
   std::optional<std::string> bootChoice_;
   bool bootResolved_ = true;  // false: the boot asked for is none of the store's

@@ -46,6 +46,37 @@ class FileSystem {
   // Names of the entries directly inside a directory, in the order the system lists them,
   // without "." and ".."; nothing when the directory cannot be listed.
   virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) const = 0;
+
+  // The kernel's record log (a character device that gives one record per read, such as
+  // /dev/kmsg) read without ever waiting: every record ready now, each ending with a line
+  // feed, at most about the newest `maxBytes` of them (whole records). A regular file at the
+  // path is read with plain reads to its end, whatever size it claims, so that the kernel's
+  // files under /proc (which claim none) can be read too; a last line without a line feed
+  // gets one. Nothing when the path cannot be opened, is neither, or reading fails. The
+  // base has no such log.
+  virtual std::optional<std::string> readRecordLog(const std::string& path,
+                                                   std::uint64_t maxBytes) const {
+    static_cast<void>(path);
+    static_cast<void>(maxBytes);
+    return std::nullopt;
+  }
+
+  // Why a path that exists cannot be read by this user, as a short phrase for a person
+  // ("permission denied (readable by root and the group adm)"); nothing when it can be read
+  // or does not exist (a missing source is no problem to report). The base knows no reasons.
+  virtual std::optional<std::string> unreadableReason(const std::string& path) const {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
+
+  // Why someone other than this user and the superuser could change what the path leads to
+  // ("owned by user 1001", "writable by its group"), as a phrase; nothing when only they can.
+  // Settings that say what to read and run are taken only from files that pass. The base
+  // cannot tell, and says so.
+  virtual std::optional<std::string> changeableByOthers(const std::string& path) const {
+    static_cast<void>(path);
+    return "its owner and permissions cannot be checked";
+  }
 };
 
 }  // namespace platform

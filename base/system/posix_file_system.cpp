@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "base/system/file_descriptor.h"
+#include "base/system/file_readers.h"
 #include "base/system/positioned_read.h"
 #include "base/system/protected_links.h"
 #include "base/system/user_home.h"
@@ -113,6 +115,89 @@ std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(
     if (name != "." && name != "..") names.push_back(name);
   }
   return names;
+}
+
+namespace {
+
+// One read per record of a record device, until none is ready (or, for a regular file, plain
+// reads to its end); a record the kernel overwrote before it was read (EPIPE) is passed over.
+// Only the newest records are kept once the bytes pass twice the bound, so memory stays
+// bounded by the bound and not by the log.
+std::optional<std::string> readRecords(int fd, std::uint64_t maxBytes, bool recordPerRead) {
+  constexpr std::size_t kRecordRoom = 8192;  // more than the longest record the kernel gives
+  std::string records;
+  char record[kRecordRoom];
+  for (;;) {
+    const ssize_t got = read(fd, record, sizeof record);
+    if (got > 0) {
+      records.append(record, static_cast<std::size_t>(got));
+      if (recordPerRead && records.back() != '\n') records.push_back('\n');
+      if (records.size() > 2 * maxBytes + kRecordRoom) {
+        const std::size_t cut = records.find('\n', records.size() - maxBytes - 1);
+        records.erase(0, cut == std::string::npos ? records.size() : cut + 1);
+      }
+    } else if (got == 0 || errno == EAGAIN) {
+      if (!records.empty() && records.back() != '\n') records.push_back('\n');
+      return records;
+    } else if (errno != EINTR && errno != EPIPE) {
+      return std::nullopt;
+    }
+  }
+}
+
+// The newest whole lines of `bytes` within `maxBytes`.
+std::string newestLines(std::string bytes, std::uint64_t maxBytes) {
+  if (bytes.size() <= maxBytes) return bytes;
+  const std::size_t cut = bytes.find('\n', bytes.size() - maxBytes - 1);
+  bytes.erase(0, cut == std::string::npos ? bytes.size() : cut + 1);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> PosixFileSystem::readRecordLog(const std::string& path,
+                                                          std::uint64_t maxBytes) const {
+  if (!isPassablePath(path)) return std::nullopt;
+  const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
+  if (!resolved) return std::nullopt;
+  const bool regular = S_ISREG(resolved->info.st_mode);
+  if (!regular && !S_ISCHR(resolved->info.st_mode)) return std::nullopt;
+  FileDescriptor fd(openResolved(*resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  struct stat info {};
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 ||
+      (info.st_mode & S_IFMT) != (resolved->info.st_mode & S_IFMT) ||
+      info.st_ino != resolved->info.st_ino || info.st_dev != resolved->info.st_dev) {
+    return std::nullopt;
+  }
+  std::optional<std::string> records = readRecords(fd.get(), maxBytes, !regular);
+  if (!records) return std::nullopt;
+  return newestLines(std::move(*records), maxBytes);
+}
+
+std::optional<std::string> PosixFileSystem::unreadableReason(const std::string& path) const {
+  if (!isPassablePath(path)) return std::nullopt;
+  const std::string host = hostPath(path);
+  struct stat info {};
+  if (stat(host.c_str(), &info) != 0) {
+    if (errno == EACCES) return "permission denied (a folder on its path may not be entered)";
+    return std::nullopt;
+  }
+  if (faccessat(AT_FDCWD, host.c_str(), R_OK, AT_EACCESS) == 0) return std::nullopt;
+  if (errno != EACCES && errno != EPERM) return std::nullopt;
+  return "permission denied (" + readersOf(info) + ")";
+}
+
+std::optional<std::string> PosixFileSystem::changeableByOthers(const std::string& path) const {
+  if (!isPassablePath(path)) return "its name holds a NUL byte";
+  const std::optional<ResolvedPath> resolved = resolveWithProtectedLinks(hostPath(path));
+  if (!resolved) return "it cannot be looked at";
+  const struct stat& info = resolved->info;
+  if (info.st_uid != 0 && info.st_uid != geteuid()) {
+    return "it is owned by user " + std::to_string(info.st_uid);
+  }
+  if ((info.st_mode & S_IWOTH) != 0) return "everyone may write it";
+  if ((info.st_mode & S_IWGRP) != 0) return "its group may write it";
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -20,6 +20,10 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> readFromOffset(const std::string& path, std::uint64_t offset,
                                             std::uint64_t maxBytes) const override;
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) const override;
+  std::optional<std::string> readRecordLog(const std::string& path,
+                                           std::uint64_t maxBytes) const override;
+  std::optional<std::string> unreadableReason(const std::string& path) const override;
+  std::optional<std::string> changeableByOthers(const std::string& path) const override;
 
   // Where a reported path lives on this machine.
   std::string hostPath(const std::string& path) const;

@@ -15,8 +15,16 @@ class PosixProcessLauncher : public ProcessLauncher {
   std::optional<ProcessOutcome> run(const std::string& executable,
                                     const std::vector<std::string>& arguments,
                                     OutputSink& output) override;
+  std::optional<ProcessOutcome> runWithTimeLimit(const std::string& executable,
+                                                 const std::vector<std::string>& arguments,
+                                                 OutputSink& output,
+                                                 std::chrono::milliseconds timeLimit) override;
 
  private:
+  std::optional<ProcessOutcome> start(const std::string& executable,
+                                      const std::vector<std::string>& arguments, OutputSink& output,
+                                      std::optional<std::chrono::milliseconds> timeLimit);
+
   std::string root_;
 };
 

@@ -28,6 +28,8 @@ enum OptionId {
   kRedactPattern,
   kRedactDomains,
   kRedactAllow,
+  kCatalogue,
+  kSources,
 };
 
 constexpr cli::Option kOptions[] = {
@@ -76,6 +78,13 @@ constexpr cli::Option kOptions[] = {
      "write the fleet index of the JSON reports in DIR and\n"
      "in the folders directly inside it: DIR/index.html,\n"
      "DIR/index.json, and a page beside each report"},
+    {kCatalogue, '\0', "catalogue", cli::Value::kRequired, "specified|linux",
+     "the sources to walk: specified (the default), or linux:\n"
+     "this Linux machine's journal, kernel messages, failed\n"
+     "units, log files, crash reports and site sources"},
+    {kSources, '\0', "sources", cli::Value::kRequired, "DIR",
+     "also read site sources from DIR/*.conf after those in\n"
+     "/etc/qzlogs/sources.d (needs --catalogue linux)"},
     {kNoFindings, '\0', "no-findings", cli::Value::kNone, "",
      "leave out the findings: the known failures (kernel\n"
      "panics, out-of-memory kills, disk errors...) counted\n"
@@ -159,6 +168,15 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
     case kIndex:
       options.indexDirectory = value;
       return std::nullopt;
+    case kCatalogue:
+      if (value != "specified" && value != "linux") {
+        return "unknown catalogue " + cli::quotedText(value) + " (expected specified or linux)";
+      }
+      options.catalogue = value;
+      return std::nullopt;
+    case kSources:
+      options.sourcesDirectory = value;
+      return std::nullopt;
     case kFindingsDir:
       options.findingsDirectory = value;
       return std::nullopt;
@@ -234,9 +252,14 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
         "option --redact-dry-run writes no mapping: --redact-map cannot be given"};
   }
   // A saved report was made (and redacted or not) on its own machine.
-  if (options.fromJsonPath && (options.pluginPath || options.redact)) {
+  if (options.fromJsonPath && (options.pluginPath || options.redact || options.catalogue)) {
     return CommandLineError{std::string("option --from-json cannot be given with ") +
-                            (options.pluginPath ? "--plugin" : "--redact or --redact-map")};
+                            (options.pluginPath ? "--plugin"
+                             : options.redact   ? "--redact or --redact-map"
+                                                : "--catalogue")};
+  }
+  if (options.sourcesDirectory && options.catalogue != "linux") {
+    return CommandLineError{"option --sources needs --catalogue linux"};
   }
   if (!options.findings && (options.findingsDirectory || !options.findingsOnly.empty() ||
                             !options.findingsSkip.empty())) {
@@ -250,7 +273,7 @@ std::string usageText(std::string_view programName) {
       programName,
       "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] "
       "[--redact-map FILE] [--no-findings | [--findings-dir DIR] [--findings-only ID,...] "
-      "[--findings-skip ID,...]]\n"
+      "[--findings-skip ID,...]] [--catalogue specified|linux] [--sources DIR]\n"
       "--redact-dry-run[=values] [--redact-config PATH] [--redact-words W1,W2] "
       "[--redact-pattern RE] [--redact-domains D1,D2] [--redact-allow W1,W2]\n"
       "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"

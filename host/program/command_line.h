@@ -3,7 +3,8 @@
 //
 //   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
 //            [--redact-map FILE] [--from-json FILE] [--no-findings | [--findings-dir DIR]
-//            [--findings-only ID,...] [--findings-skip ID,...]] [--help] [--version]
+//            [--findings-only ID,...] [--findings-skip ID,...]] [--catalogue specified|linux]
+//            [--sources DIR] [--help] [--version]
 //   qzreport --index DIR
 #pragma once
 
@@ -27,6 +28,10 @@ struct CommandLineOptions {
   std::optional<std::string> redactMapPath;   // where the mapping goes; implies redact
   std::optional<std::string> fromJsonPath;    // render this saved JSON report, run no module
   std::optional<std::string> indexDirectory;  // write the fleet index of this folder instead
+  // "specified" or "linux"; when absent, the module walks its own default.
+  std::optional<std::string> catalogue = std::nullopt;
+  // More site sources (needs catalogue "linux").
+  std::optional<std::string> sourcesDirectory = std::nullopt;
   bool findings = true;                       // count known failures in the items' lines
   // The site's rules; the default folder when absent.
   std::optional<std::string> findingsDirectory{};

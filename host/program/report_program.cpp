@@ -15,6 +15,7 @@
 #include "base/system/posix_file_system.h"
 #include "base/system/private_file.h"
 #include "base/system/working_directory.h"
+#include "base/text/file_name_text.h"
 #include "base/text/visible_controls.h"
 #include "host/fleet/fleet_index.h"
 #include "host/fleet/saved_report.h"
@@ -100,9 +101,16 @@ void renderReport(const ReportHeader& header, const Dictionary& report,
   }
 }
 
-// The settings the module is configured with, from the options: none of today's options is
-// a setting of the module, so the dictionary is empty.
-PropertyValue moduleSettings(const CommandLineOptions& /*options*/) { return Dictionary{}; }
+// The settings the module is configured with, from the options: without options of the
+// module's own, the dictionary is empty.
+PropertyValue moduleSettings(const CommandLineOptions& options) {
+  Dictionary settings;
+  if (options.catalogue) settings.set(u"catalogue", platform::decodeFileName(*options.catalogue));
+  if (options.sourcesDirectory) {
+    settings.set(u"sourcesDirectory", platform::decodeFileName(*options.sourcesDirectory));
+  }
+  return settings;
+}
 
 // The site's words to hide: its drop-in directory, the file or directory the options name,
 // then the options' own words. A problem in any of them stops the run, as a report redacted

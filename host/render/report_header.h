@@ -32,6 +32,8 @@ struct ReportHeader {
   // and where that store's files are (empty for none).
   std::optional<Text> systemLogStore;
   std::optional<Text> systemLogStorePlace;
+  // Which catalogue the module walked ("specified" or "linux"), when the host chose one.
+  std::optional<Text> catalogue = std::nullopt;
 
   friend bool operator==(const ReportHeader&, const ReportHeader&) = default;
 };
@@ -44,7 +46,7 @@ struct HeaderField {
 };
 
 // Every field, in the order the formats show them.
-inline constexpr std::array<HeaderField, 7> kHeaderFields = {{
+inline constexpr std::array<HeaderField, 8> kHeaderFields = {{
     {u"program", "Program", &ReportHeader::program},
     {u"version", "Version", &ReportHeader::version},
     {u"hostName", "Host name", &ReportHeader::hostName},
@@ -52,6 +54,7 @@ inline constexpr std::array<HeaderField, 7> kHeaderFields = {{
     {u"reportTime", "Report time", &ReportHeader::reportTime},
     {u"systemLogStore", "System log store", &ReportHeader::systemLogStore, true},
     {u"systemLogStorePlace", "Store location", &ReportHeader::systemLogStorePlace, true},
+    {u"catalogue", "Catalogue", &ReportHeader::catalogue, true},
 }};
 
 // The key of the header in the JSON format, a member beside the report dictionary's own.

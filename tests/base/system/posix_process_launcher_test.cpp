@@ -19,7 +19,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "tests/support/bounded_call.h"
 #include "tests/support/fifo_gate.h"
 #include "tests/support/temp_dir.h"
 
@@ -391,6 +393,91 @@ TEST_F(PosixProcessLauncherTest, ReadsAndWaitsInterruptedBySignalsAreRetried) {
   ASSERT_TRUE(slowEnd.has_value());
   EXPECT_EQ(slowEnd->standardOutput.view(), "early");
   EXPECT_EQ(slowEnd->outcome, exitedWith(0));
+}
+
+// Whether a process is gone: no such process, or one that has ended and waits to be reaped
+// by whoever adopted it.
+bool processIsGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() &&
+         (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+bool goneWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!processIsGone(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST_F(PosixProcessLauncherTest, ATimeLimitEndsAHangingChildAndItsGroupKeepingTheOutputSoFar) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string output;
+  };
+  // Each case leaves a helper of its own running, whose PID it writes down, to show that the
+  // whole group goes, not only the child that was started.
+  const Case cases[] = {
+      {"hangs while writing", "sleep 60 & echo $! > \"$0.pid\"; printf 'before\\n'; sleep 60",
+       "before\n"},
+      {"closes its output and goes on",
+       "sleep 60 >/dev/null & echo $! > \"$0.pid\"; printf 'early'; exec >&-; sleep 60", "early"},
+      {"exits, leaving a helper that holds the output",
+       "sleep 60 & echo $! > \"$0.pid\"; printf 'done'; exit 0", "done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script("/usr/bin/hangs", c.body);
+    OutputBytes output;
+    qztest::BoundedCall<std::optional<ProcessOutcome>> call([&] {
+      return launcher_.runWithTimeLimit("/usr/bin/hangs", {}, output,
+                                        std::chrono::milliseconds(300));
+    });
+    const std::optional<std::optional<ProcessOutcome>> outcome =
+        call.resultWithin(std::chrono::seconds(5));
+    ASSERT_TRUE(outcome.has_value()) << "the time limit did not end the run";
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ(**outcome, (ProcessOutcome{Kind::kTimedOut, SIGKILL}));
+    EXPECT_FALSE((*outcome)->succeeded());
+    EXPECT_EQ(output.view(), c.output);
+    const pid_t helper = std::stoi(readWholeFile(dir_.pathOf("usr/bin/hangs.pid")));
+    EXPECT_TRUE(goneWithin(helper, std::chrono::seconds(2))) << "the helper outlived the run";
+  }
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left unreaped";
+}
+
+TEST_F(PosixProcessLauncherTest, UnderATimeLimitAChildThatEndsInTimeEndsAsItWould) {
+  script("/bin/ok", "printf 'fine\\n'");
+  script("/bin/fails", "printf 'no\\n'; exit 4");
+  script("/bin/slow-end", "printf 'early'; exec >&-; sleep 0.1; exit 0");
+  const struct {
+    const char* path;
+    std::string output;
+    ProcessOutcome outcome;
+  } cases[] = {
+      {"/bin/ok", "fine\n", exitedWith(0)},
+      {"/bin/fails", "no\n", exitedWith(4)},
+      {"/bin/slow-end", "early", exitedWith(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    OutputBytes output;
+    const std::optional<ProcessOutcome> outcome =
+        launcher_.runWithTimeLimit(c.path, {}, output, std::chrono::seconds(20));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, c.outcome);
+    EXPECT_EQ(output.view(), c.output);
+  }
+  OutputBytes none;
+  EXPECT_FALSE(launcher_.runWithTimeLimit("/bin/missing", {}, none, std::chrono::seconds(1)));
 }
 
 }  // namespace

@@ -199,3 +199,40 @@ TEST(CommandLineTest, UsageNamesEveryOption) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(CommandLineTest, CatalogueAndSiteSourcesOptions) {
+  const auto options = [](const std::vector<std::string>& arguments) {
+    auto parsed = parseCommandLine(arguments);
+    EXPECT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
+    return std::get<CommandLineOptions>(parsed);
+  };
+  EXPECT_EQ(options({}).catalogue, std::nullopt) << "without the option the module decides";
+  EXPECT_EQ(options({"--catalogue", "linux"}).catalogue, "linux");
+  EXPECT_EQ(options({"--catalogue=specified"}).catalogue, "specified");
+  const CommandLineOptions withSources = options({"--catalogue=linux", "--sources", "/srv/s.d"});
+  EXPECT_EQ(withSources.sourcesDirectory, "/srv/s.d");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case rejected[] = {
+      {{"--catalogue", "macos"}, "unknown catalogue 'macos' (expected specified or linux)"},
+      {{"--catalogue", ""}, "option --catalogue needs a non-empty value"},
+      {{"--sources", "/srv/s.d"}, "option --sources needs --catalogue linux"},
+      {{"--catalogue", "specified", "--sources", "d"}, "option --sources needs --catalogue linux"},
+      {{"--catalogue", "linux", "--catalogue", "linux"}, "option --catalogue given more than once"},
+  };
+  for (const Case& c : rejected) {
+    SCOPED_TRACE(c.message);
+    const auto parsed = parseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
+    EXPECT_EQ(std::get<CommandLineError>(parsed).message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace qz

@@ -52,7 +52,7 @@ TEST(ReportHeaderTest, TheModuleFactsGiveTheStoreLinesAndNothingElse) {
   odd.set(u"systemLogStore", Number(3));
   odd.set(u"systemLogStorePlace", u"/var/log/vek");
   odd.set(u"hostName", u"elsewhere");
-  odd.set(u"catalogue", u"specified");
+  odd.set(u"weather", u"fine");
   const Case cases[] = {
       {"no facts", std::nullopt, std::nullopt, std::nullopt},
       {"facts that are no dictionary", PropertyValue(u"journal"), std::nullopt, std::nullopt},
@@ -81,8 +81,9 @@ TEST(ReportHeaderTest, TheFieldTableCoversEveryFieldOnce) {
     EXPECT_FALSE((header.*field.text).has_value()) << field.label << " named twice";
     header.*field.text = std::u16string(field.key);
   }
-  EXPECT_EQ(header, (ReportHeader{u"program", u"version", u"hostName", u"kernelRelease",
-                                  u"reportTime", u"systemLogStore", u"systemLogStorePlace"}));
+  EXPECT_EQ(header,
+            (ReportHeader{u"program", u"version", u"hostName", u"kernelRelease", u"reportTime",
+                          u"systemLogStore", u"systemLogStorePlace", u"catalogue"}));
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+// The Linux catalogue's kinds of entry, each served by the collectors the specified
+// catalogue uses, and the log lines that say why a source that exists could not be read.
+#include <array>
+#include <string>
+
+#include "base/text/file_name_text.h"
+#include "base/text/visible_controls.h"
+#include "collectors/command_output.h"
+#include "collectors/crash_report.h"
+#include "collectors/failed_units.h"
+#include "collectors/file_tail.h"
+#include "collectors/kernel_ring.h"
+#include "collectors/newest_files.h"
+#include "collectors/store_selection.h"
+#include "platform/vek/store_identity.h"
+#include "reporter/qz_logs_reporter.h"
+#include "reporter/site_sources.h"
+
+namespace logs {
+namespace {
+
+// The message ID with which the core dump handler logs each crash it caught.
+constexpr const char* kCoredumpMessageId = "fc2e22bc6ee647b6b90729ab34a250b1";
+// Where systemd says it runs: without it there are no units to ask about.
+constexpr const char* kSystemdRunning = "/run/systemd/system";
+constexpr const char* kMachineIdFile = "/etc/machine-id";
+constexpr std::array<const char*, 2> kJournalDirectories = {"/var/log/journal", "/run/log/journal"};
+// Priorities of this boot's errors: emerg, alert, crit, err.
+constexpr std::array<const char*, 4> kErrorLevels = {"0", "1", "2", "3"};
+
+std::string utf8Of(std::u16string_view text) {
+  return platform::encodeFileName(text).value_or(std::string());
+}
+
+const Text* contentsOf(const LogItem& item) {
+  const qz::PropertyValue* contents = item.find(u"contents");
+  return contents != nullptr ? contents->text() : nullptr;
+}
+
+}  // namespace
+
+StoreOpenedSink QZLogsReporter::storeOpenedSink() const {
+  return [this](const std::optional<vek::StoreIdentity>& store) { noteStoreOpened(store); };
+}
+
+std::vector<CatalogueEntry> QZLogsReporter::linuxEntries() const {
+  std::vector<CatalogueEntry> entries = linuxCatalogue();
+  SiteSources site;
+  readSiteSources(system_.files(), kSiteSourcesDirectory, site);
+  if (sourcesDirectory_) readSiteSources(system_.files(), *sourcesDirectory_, site);
+  for (const config::ConfigProblem& problem : site.problems) {
+    system_.log().writeLine(problem.text());
+  }
+  for (CatalogueEntry& entry : site.entries) entries.push_back(std::move(entry));
+  noteUnreadableJournal();
+  return entries;
+}
+
+void QZLogsReporter::noteUnreadable(const std::string& path, std::string_view what) const {
+  const std::optional<std::string> reason = system_.files().unreadableReason(path);
+  if (!reason) return;
+  std::string line = "cannot read ";
+  if (!what.empty()) {
+    line += what;
+    line += " (";
+    line += platform::visibleName(path);
+    line += ")";
+  } else {
+    line += platform::visibleName(path);
+  }
+  line += ": ";
+  line += *reason;
+  system_.log().writeLine(line);
+}
+
+void QZLogsReporter::noteUnreadableJournal() const {
+  if (defaultStoreKind() == vek::kJournalStoreKind) return;
+  const std::optional<std::string> machineId =
+      system_.files().readFromOffset(kMachineIdFile, 0, 64);
+  if (!machineId || machineId->size() < 32) return;
+  const std::string folder = machineId->substr(0, 32);
+  for (const char* directory : kJournalDirectories) {
+    const std::string machineFolder = std::string(directory) + "/" + folder;
+    const std::vector<FoundFile> files =
+        newestFiles(system_.files(), machineFolder, "*.journal", 1);
+    if (!files.empty() && system_.files().unreadableReason(files.front().path)) {
+      noteUnreadable(files.front().path, "the system journal");
+      return;
+    }
+  }
+}
+
+void QZLogsReporter::collect(const TailedFileSource& source, const ItemSink& sink) const {
+  std::optional<LogItem> item =
+      fileTailItem(system_.files(), source.path, source.name, source.maxSize);
+  if (!item) noteUnreadable(utf8Of(source.path), "");
+  sink(std::move(item));
+}
+
+void QZLogsReporter::collect(const NewestFilesSource& source, const ItemSink& sink) const {
+  const std::string directory = utf8Of(source.directory);
+  if (!system_.files().listDirectory(directory)) {
+    noteUnreadable(directory, "");
+    return;
+  }
+  for (const FoundFile& file :
+       newestFiles(system_.files(), directory, utf8Of(source.pattern), source.count)) {
+    const Text path = platform::decodeFileName(file.path);
+    std::optional<LogItem> item =
+        source.reading == NewestFilesSource::Reading::kCrashReportFields
+            ? crashReportItem(system_.files(), path, source.name, source.maxSize)
+            : fileTailItem(system_.files(), path, source.name, source.maxSize);
+    if (!item) noteUnreadable(file.path, "");
+    sink(std::move(item));
+  }
+}
+
+void QZLogsReporter::collect(const TimedCommandSource& source, const ItemSink& sink) const {
+  sink(commandOutputItem(system_, source.executable,
+                         std::vector<Text>(source.arguments.begin(), source.arguments.end()),
+                         source.name, source.maxSize, source.timeLimit));
+}
+
+void QZLogsReporter::collect(const KernelRingSource& source, const ItemSink& sink) const {
+  // The journal keeps the kernel's lines by their trusted transport, across boots.
+  if (defaultStoreKind() == vek::kJournalStoreKind) {
+    sink(_dictionaryForKernelMessagesMaxSize(source.maxSize));
+    return;
+  }
+  if (std::optional<LogItem> item = kernelRingItem(system_, source.maxSize)) {
+    sink(std::move(item));
+    return;
+  }
+  std::optional<LogItem> fallback = commandOutputItem(
+      system_, source.fallback.executable,
+      std::vector<Text>(source.fallback.arguments.begin(), source.fallback.arguments.end()),
+      source.fallback.name, source.fallback.maxSize, source.fallback.timeLimit);
+  if (!fallback) noteUnreadable(utf8Of(kKernelRingPath), "the kernel's messages");
+  sink(std::move(fallback));
+}
+
+std::optional<LogItem> QZLogsReporter::unitMessagesItem(std::u16string_view unit,
+                                                        std::u16string_view name,
+                                                        std::uint64_t maxSize) const {
+  const std::string unitName = utf8Of(unit);
+  // The unit's own messages, and those systemd wrote about it (its start, stop and failure).
+  const vek::Handle queries = queryListOf({{{"_SYSTEMD_UNIT", unitName}}, {{"UNIT", unitName}}});
+  if (!queries) return std::nullopt;
+  const Text label = u"unit " + Text(unit);
+  return storeSelectionItem(system_, {queries.get(), name, maxSize, label, vek::kJournalStoreKind},
+                            storeOpenedSink());
+}
+
+void QZLogsReporter::collect(const StoreSelectionSource& source, const ItemSink& sink) const {
+  using Selection = StoreSelectionSource::Selection;
+  switch (source.selection) {
+    case Selection::kBootErrors: {
+      const std::optional<std::string> boot = currentBootId(system_.files());
+      if (!boot) return;
+      std::vector<Conjunction> conjunctions;
+      for (const char* level : kErrorLevels) {
+        conjunctions.push_back({{"_BOOT_ID", *boot}, {"Level", level}});
+      }
+      const vek::Handle queries = queryListOf(conjunctions);
+      if (!queries) return;
+      sink(storeSelectionItem(system_,
+                              {queries.get(), source.name, source.maxSize,
+                               u"priority err or more urgent, this boot", vek::kJournalStoreKind},
+                              storeOpenedSink()));
+      return;
+    }
+    case Selection::kPreviousBootEnd:
+      return;
+    case Selection::kUnitMessages:
+      sink(unitMessagesItem(source.unit, source.name, source.maxSize));
+      return;
+    case Selection::kCoredumpRecords: {
+      const vek::Handle queries = queryListOf({{{"MESSAGE_ID", kCoredumpMessageId}}});
+      if (!queries) return;
+      sink(storeSelectionItem(
+          system_,
+          {queries.get(), source.name, source.maxSize, u"core dumps", vek::kJournalStoreKind},
+          storeOpenedSink()));
+      return;
+    }
+  }
+}
+
+void QZLogsReporter::collect(const BootListSource& /*source*/, const ItemSink& /*sink*/) const {}
+
+void QZLogsReporter::collect(const FailedUnitsSource& source, const ItemSink& sink) const {
+  if (!system_.files().attributesOfResolvedPath(kSystemdRunning)) return;
+  std::optional<LogItem> item = commandOutputItem(
+      system_, source.command.executable,
+      std::vector<Text>(source.command.arguments.begin(), source.command.arguments.end()),
+      source.command.name, source.command.maxSize, source.command.timeLimit);
+  if (!item) return;
+  std::vector<std::u16string> units;
+  if (const Text* contents = contentsOf(*item)) units = failedUnitsIn(*contents);
+  sink(std::move(item));
+  if (units.size() > source.maxUnits) units.resize(source.maxUnits);
+  for (const std::u16string& unit : units) {
+    sink(unitMessagesItem(unit, source.unitName, source.unitMaxSize));
+  }
+}
+
+void QZLogsReporter::collect(const CoredumpSource& source, const ItemSink& sink) const {
+  std::optional<LogItem> records;
+  collect(source.records, [&](std::optional<LogItem> item) { records = std::move(item); });
+  if (records) {
+    const Text* contents = contentsOf(*records);
+    if (contents != nullptr && !contents->empty()) {
+      sink(std::move(records));
+      return;
+    }
+  }
+  sink(fileListingItem(system_, utf8Of(source.directory), "*", source.count, source.records.name));
+}
+
+}  // namespace logs
