@@ -247,6 +247,11 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
   if (options.indexDirectory && seen.size() > 1) {
     return CommandLineError{"option --index takes no other option"};
   }
+  // The map and the report are two files: one name for both would leave only the report.
+  if (options.redactMapPath && options.outputPath &&
+      *options.redactMapPath == *options.outputPath) {
+    return CommandLineError{"options --redact-map and --output name one file"};
+  }
   if (options.redactDryRun && options.redactMapPath) {
     return CommandLineError{
         "option --redact-dry-run writes no mapping: --redact-map cannot be given"};

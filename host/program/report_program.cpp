@@ -11,6 +11,7 @@
 
 #include "base/options/option_help.h"
 #include "base/options/version_line.h"
+#include "base/system/file_place.h"
 #include "base/system/machine_identity.h"
 #include "base/system/posix_file_system.h"
 #include "base/system/private_file.h"
@@ -215,6 +216,12 @@ int runWithOptions(const CommandLineOptions& options) {
     Result<OutputTarget> resolved = resolveOutputTarget(*options.outputPath);
     if (!resolved) return fail(resolved.error());
     target = std::move(resolved).value();
+    // Two spellings of one name, or links to one place, are one file as well.
+    if (options.redactMapPath && platform::samePlace(*options.redactMapPath, *options.outputPath)) {
+      writeErrorLine(
+          cli::usageErrorLine(kProgramName, "options --redact-map and --output name one file"));
+      return kExitUsage;
+    }
   }
 
   // A parent may have set SIGCHLD to be ignored (some service managers and scripts do); the

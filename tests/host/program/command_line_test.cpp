@@ -178,6 +178,8 @@ TEST(CommandLineTest, SavedReportAndIndexOptions) {
        "option --from-json cannot be given with --redact or --redact-map"},
       {{"--redact-map", "m.tsv", "--from-json", "r.json"},
        "option --from-json cannot be given with --redact or --redact-map"},
+      {{"--redact-map", "r.txt", "--output", "r.txt"},
+       "options --redact-map and --output name one file"},
   };
   for (const auto& c : rejected) {
     SCOPED_TRACE(c.message);

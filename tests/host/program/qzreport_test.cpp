@@ -740,6 +740,38 @@ TEST(QzreportTest, TheSitesWordsAreHiddenAndABadSettingsFileStopsTheRun) {
       "redaction settings: ");
 }
 
+TEST(QzreportTest, TheRedactionMapAndTheReportAreNeverOneFile) {
+  qztest::TempDir dir;
+  dir.makeDirectory("reports");
+  fs::create_directory_symlink(dir.pathOf("reports"), dir.pathOf("linked"));
+  fs::create_symlink("report.txt", dir.pathOf("reports/alias.txt"));  // dangling, relative
+  const struct {
+    const char* name;
+    std::string map;
+    std::string output;
+  } cases[] = {
+      {"one name", "reports/report.txt", "reports/report.txt"},
+      {"two spellings", "reports/report.txt", "./reports//report.txt"},
+      {"through a linked folder", "linked/report.txt", "reports/report.txt"},
+      {"a map named by a link to where the report goes", "reports/alias.txt", "reports/report.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult result = runQzreport(
+        {"--plugin", kSeededModule, "--redact-map", c.map, "--output", c.output}, dir.path());
+    EXPECT_EQ(result.exitStatus, 2);
+    expectOneErrorLine(result, "options --redact-map and --output name one file (see --help)");
+    EXPECT_FALSE(fs::exists(dir.pathOf("reports/report.txt")));
+  }
+  // Beside each other, both are written.
+  const ChildResult apart = runQzreport(
+      {"--plugin", kSeededModule, "--redact-map", "linked/map.tsv", "--output", "reports/r.txt"},
+      dir.path());
+  EXPECT_EQ(apart.exitStatus, 0) << apart.standardError;
+  EXPECT_TRUE(readFile(dir.pathOf("reports/map.tsv")).starts_with("category\t"));
+  EXPECT_FALSE(readFile(dir.pathOf("reports/r.txt")).empty());
+}
+
 TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
   qztest::TempDir dir;
   const std::string existing = dir.writeFile("map.tsv", "kept");
