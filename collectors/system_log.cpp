@@ -256,8 +256,16 @@ Text stringWithResultsOfVEKQuery(const platform::System& system, vek_object* que
         break;
       }
     }
+    // Counted only for a narrowed selection, whose size the count describes; beyond the
+    // whole store's limit the messages left out stay uncounted, since counting them would
+    // double what a default report reads.
     if (lines.truncated() && facts.wanted()) {
-      countMore(store.get(), query, response, resume, *options.facts);
+      if (!options.narrowing.empty()) {
+        countMore(store.get(), query, response, resume, *options.facts);
+      } else {
+        options.facts->more = 0;
+        options.facts->moreCounted = false;
+      }
     }
     response.reset();
     if (!lines.truncated()) {
