@@ -46,15 +46,18 @@ void appendKey(std::string_view key, std::string& out) {
   out += '"';
 }
 
-// For each field, the index of the first field with its key; linear in the fields.
-std::vector<std::size_t> firstOfKey(const std::vector<FieldBytes>& fields) {
+// For each field, the index of the first field whose key prints the same; linear in the
+// fields. Keys are compared as printed, so that a key that is not UTF-8 ("k\xff") and one
+// that spells its escape ("k\\xff") are one key of the object, as JSON wants each key once.
+std::vector<std::size_t> firstOfKey(const std::vector<FieldBytes>& fields,
+                                    const std::vector<std::string_view>& printed) {
   std::vector<std::size_t> first(fields.size());
   constexpr std::size_t kFewFields = 16;
   if (fields.size() <= kFewFields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       first[i] = i;
       for (std::size_t j = 0; j < i; ++j) {
-        if (fields[j].first == fields[i].first) {
+        if (printed[j] == printed[i]) {
           first[i] = first[j];
           break;
         }
@@ -65,7 +68,7 @@ std::vector<std::size_t> firstOfKey(const std::vector<FieldBytes>& fields) {
   std::unordered_map<std::string_view, std::size_t> seen;
   seen.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    first[i] = seen.try_emplace(fields[i].first, i).first->second;
+    first[i] = seen.try_emplace(printed[i], i).first->second;
   }
   return first;
 }
@@ -73,7 +76,23 @@ std::vector<std::size_t> firstOfKey(const std::vector<FieldBytes>& fields) {
 }  // namespace
 
 void appendMessageJson(const std::vector<FieldBytes>& fields, std::string& out) {
-  const std::vector<std::size_t> first = firstOfKey(fields);
+  // Keys as they print; only a key that is not UTF-8 prints otherwise than its bytes, so only
+  // then are the printed forms made.
+  std::vector<std::string_view> keys(fields.size());
+  std::vector<std::string> printed;
+  bool anyOdd = false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    keys[i] = fields[i].first;
+    anyOdd = anyOdd || platform::wellFormedUtf8Length(keys[i]) != keys[i].size();
+  }
+  if (anyOdd) {
+    printed.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      appendKey(fields[i].first, printed[i]);
+      keys[i] = printed[i];
+    }
+  }
+  const std::vector<std::size_t> first = firstOfKey(fields, keys);
   // How many fields each key has, counted at its first field.
   std::vector<std::size_t> count(fields.size(), 0);
   for (const std::size_t f : first) ++count[f];
@@ -90,7 +109,11 @@ void appendMessageJson(const std::vector<FieldBytes>& fields, std::string& out) 
     if (first[i] != i) continue;
     if (any) out += ',';
     any = true;
-    appendKey(fields[i].first, out);
+    if (anyOdd) {
+      out += printed[i];
+    } else {
+      appendKey(fields[i].first, out);
+    }
     out += ':';
     if (count[i] == 1) {
       appendValue(fields[i].second, out);

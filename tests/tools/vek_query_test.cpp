@@ -313,6 +313,31 @@ TEST_F(VekQueryFilterTest, JsonGivesEveryFieldBackByteForByte) {
   EXPECT_EQ(messageOf(*object), stored[0]);
 }
 
+TEST_F(VekQueryFilterTest, JsonWritesEachKeyOnceEvenWhereTwoStoredKeysPrintTheSame) {
+  // "k\xff" is no UTF-8 and prints its byte as the escape "k\\xff" spells.
+  Message few = {{"k\xff", "a"}, {"k\\xff", "b"}, {"x", "1"}};
+  Message many = few;
+  for (int n = 0; n < 20; ++n) many.push_back({"F" + std::to_string(n), "v"});
+  const std::string directory = temp_.pathOf("json keys");
+  ASSERT_TRUE(vek::appendMessages(directory, {few, many}));
+  const ToolRun run = runTool(temp_, "vek-query", {"-d", directory, "-o", "json", "-n", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < run.out.size(); ++lines) {
+    const std::size_t end = run.out.find('\n', start);
+    const std::string line = run.out.substr(start, end - start);
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(line.starts_with("{\"k\\\\xff\":[\"a\",\"b\"],\"x\":\"1\""));
+    std::size_t keys = 0;
+    for (std::size_t at = 0; (at = line.find("\"k\\\\xff\":", at)) != std::string::npos; ++at)
+      ++keys;
+    EXPECT_EQ(keys, 1U);
+    EXPECT_TRUE(qztest::parseJson(line).has_value());
+    start = end + 1;
+  }
+  EXPECT_EQ(lines, 2U);
+}
+
 TEST_F(VekQueryFilterTest, ADateOrLevelItCannotReadIsAnErrorNamingIt) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-S", "2026-02-30"}, "vek-query: bad date \"2026-02-30\" for --since (see --help)\n"},
