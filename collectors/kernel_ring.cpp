@@ -9,6 +9,7 @@
 
 #include "base/text/roman_code_page.h"
 #include "base/text/utf8.h"
+#include "collectors/store_selection.h"
 
 namespace logs {
 namespace {
@@ -96,19 +97,6 @@ Text kernelRingText(std::string_view records, std::uint64_t maxSize,
   }
   return text;
 }
-
-namespace {
-
-// The boot time from /proc/stat's "btime" line, in seconds since 1970.
-std::optional<std::int64_t> bootTime(const platform::FileSystem& files) {
-  const std::optional<std::string> stat = files.readRecordLog("/proc/stat", 1024 * 1024);
-  if (!stat) return std::nullopt;
-  const std::size_t at = stat->find("\nbtime ");
-  if (at == std::string::npos) return std::nullopt;
-  return std::strtoll(stat->c_str() + at + 7, nullptr, 10);
-}
-
-}  // namespace
 
 std::optional<LogItem> kernelRingItem(const platform::System& system, std::uint64_t maxSize) {
   const std::optional<std::string> records =

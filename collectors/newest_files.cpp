@@ -19,9 +19,8 @@ std::string joined(std::string directory, const std::string& name) {
   return directory + name;
 }
 
-std::string utcText(qz::Date date) {
-  const platform::CivilTime t =
-      platform::civilTimeOfSeconds(static_cast<std::int64_t>(date.secondsSince1970));
+std::string utcText(std::int64_t seconds) {
+  const platform::CivilTime t = platform::civilTimeOfSeconds(seconds);
   return platform::yearDigits(t.year, platform::YearSign::kBeforeYearZeroOnly) + "-" +
          platform::twoDigits(t.month) + "-" + platform::twoDigits(t.day) + " " +
          platform::twoDigits(t.hour) + ":" + platform::twoDigits(t.minute) + ":" +
@@ -29,6 +28,10 @@ std::string utcText(qz::Date date) {
 }
 
 }  // namespace
+
+Text utcDateText(std::int64_t secondsSince1970) {
+  return platform::decodeFileName(utcText(secondsSince1970));
+}
 
 std::vector<FoundFile> newestFiles(const platform::FileSystem& files, const std::string& directory,
                                    const std::string& pattern, std::size_t count) {
@@ -64,7 +67,7 @@ std::optional<LogItem> fileListingItem(const platform::System& system, const std
     contents += u"  ";
     contents += qz::volumeSizeString(qz::Number(file.attributes.size)).value_or(Text());
     contents += u"  ";
-    contents += platform::decodeFileName(utcText(file.attributes.modified));
+    contents += utcDateText(static_cast<std::int64_t>(file.attributes.modified.secondsSince1970));
   }
   const qz::Number length(static_cast<std::int64_t>(contents.size()));
   LogItemValues values;

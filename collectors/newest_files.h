@@ -27,6 +27,9 @@ struct FoundFile {
 std::vector<FoundFile> newestFiles(const platform::FileSystem& files, const std::string& directory,
                                    const std::string& pattern, std::size_t count);
 
+// "YYYY-MM-DD HH:MM:SS UTC".
+Text utcDateText(std::int64_t secondsSince1970);
+
 // One line per file, "NAME  SIZE  YYYY-MM-DD HH:MM:SS UTC", newest first, as a command-like
 // item whose source is the directory; nothing when no file matches.
 std::optional<LogItem> fileListingItem(const platform::System& system, const std::string& directory,

@@ -4,23 +4,29 @@
 #include "collectors/store_selection.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "base/text/file_name_text.h"
+#include "collectors/newest_files.h"
 #include "platform/qzsupport/volume_size_string.h"
 #include "platform/vek/store_identity.h"
 
 namespace logs {
 
-vek::Handle queryListOf(const std::vector<Conjunction>& conjunctions) {
+vek::Handle queryListOf(const std::vector<Conjunction>& conjunctions,
+                        const StoreNarrowing* narrowing) {
   vek::Handle list(vek_new(VEK_KIND_QUERY_LIST));
   if (!list) return list;
   for (const Conjunction& terms : conjunctions) {
     vek::Handle query(vek_new(VEK_KIND_QUERY));
     if (!query) return vek::Handle();
-    for (const auto& [key, value] : terms) {
-      if (vek_set_query(query.get(), key.c_str(), value.c_str(), VEK_OP_EQUAL) != 0) {
+    for (const Term& term : terms) {
+      if (vek_set_query(query.get(), term.key.c_str(), term.value.c_str(), term.operation) != 0) {
         return vek::Handle();
       }
+    }
+    if (narrowing != nullptr && addNarrowingTerms(query.get(), *narrowing) != 0) {
+      return vek::Handle();
     }
     vek_append(list.get(), query.get());
   }
@@ -47,7 +53,7 @@ std::optional<LogItem> storeSelectionItem(const platform::System& system,
   }
   std::optional<qz::Date> lastModified;
   Text contents = stringWithResultsOfVEKQuery(system, selection.queryList, selection.maxSize,
-                                              &lastModified, storeOpened);
+                                              &lastModified, storeOpened, selection.options);
   const Text place =
       identity->folders.empty() ? Text() : platform::decodeFileName(identity->folders.front());
   const qz::Number length(static_cast<std::uint64_t>(contents.size()));
@@ -66,6 +72,48 @@ std::optional<LogItem> storeSelectionItem(const platform::System& system,
   values.contents = std::move(contents);
   values.lastModified = lastModified;
   return buildLogItem(LogItemKind::kSystemLog, std::move(values));
+}
+
+std::optional<std::vector<vek::Boot>> defaultStoreBoots() {
+  vek::Handle store(vek_open_path(nullptr, 0));
+  if (!store) return std::nullopt;
+  std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get());
+  if (!boots || boots->empty()) return std::nullopt;
+  return boots;
+}
+
+std::optional<vek::Boot> previousBoot(const std::vector<vek::Boot>& boots,
+                                      const std::optional<std::string>& current) {
+  if (boots.empty()) return std::nullopt;
+  if (!current) return boots.size() > 1 ? std::optional(boots[boots.size() - 2]) : std::nullopt;
+  for (std::size_t i = 0; i < boots.size(); ++i) {
+    if (boots[i].id == *current) return i > 0 ? std::optional(boots[i - 1]) : std::nullopt;
+  }
+  return boots.back();
+}
+
+Text bootListText(const std::vector<vek::Boot>& boots, const std::optional<std::string>& current,
+                  std::size_t count) {
+  Text text;
+  std::size_t listed = 0;
+  for (auto boot = boots.rbegin(); boot != boots.rend() && listed < count; ++boot, ++listed) {
+    if (!text.empty()) text += u'\n';
+    text += platform::decodeFileName(boot->id);
+    text += u"  ";
+    text += utcDateText(boot->firstTime);
+    text += u"  ";
+    text += utcDateText(boot->lastTime);
+    if (current && boot->id == *current) text += u"  (this boot)";
+  }
+  return text;
+}
+
+std::optional<std::int64_t> bootTime(const platform::FileSystem& files) {
+  const std::optional<std::string> stat = files.readRecordLog("/proc/stat", 1024 * 1024);
+  if (!stat) return std::nullopt;
+  const std::size_t at = stat->find("\nbtime ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoll(stat->c_str() + at + 7, nullptr, 10);
 }
 
 std::optional<std::string> currentBootId(const platform::FileSystem& files) {

@@ -25,8 +25,8 @@ constexpr const char* kCoredumpMessageId = "fc2e22bc6ee647b6b90729ab34a250b1";
 constexpr const char* kSystemdRunning = "/run/systemd/system";
 constexpr const char* kMachineIdFile = "/etc/machine-id";
 constexpr std::array<const char*, 2> kJournalDirectories = {"/var/log/journal", "/run/log/journal"};
-// Priorities of this boot's errors: emerg, alert, crit, err.
-constexpr std::array<const char*, 4> kErrorLevels = {"0", "1", "2", "3"};
+// This boot's errors: priority err (3) or more urgent.
+constexpr const char* kErrorLevel = "3";
 
 std::string utf8Of(std::u16string_view text) {
   return platform::encodeFileName(text).value_or(std::string());
@@ -39,20 +39,18 @@ const Text* contentsOf(const LogItem& item) {
 
 }  // namespace
 
-StoreOpenedSink QZLogsReporter::storeOpenedSink() const {
-  return [this](const std::optional<vek::StoreIdentity>& store) { noteStoreOpened(store); };
-}
-
-std::vector<CatalogueEntry> QZLogsReporter::linuxEntries() const {
+std::vector<CatalogueEntry> QZLogsReporter::linuxEntries(bool sayProblems) const {
   std::vector<CatalogueEntry> entries = linuxCatalogue();
   SiteSources site;
   readSiteSources(system_.files(), kSiteSourcesDirectory, site);
   if (sourcesDirectory_) readSiteSources(system_.files(), *sourcesDirectory_, site);
-  for (const config::ConfigProblem& problem : site.problems) {
-    system_.log().writeLine(problem.text());
-  }
   for (CatalogueEntry& entry : site.entries) entries.push_back(std::move(entry));
-  noteUnreadableJournal();
+  if (sayProblems) {
+    for (const config::ConfigProblem& problem : site.problems) {
+      system_.log().writeLine(problem.text());
+    }
+    noteUnreadableJournal();
+  }
   return entries;
 }
 
@@ -94,6 +92,7 @@ void QZLogsReporter::collect(const TailedFileSource& source, const ItemSink& sin
   std::optional<LogItem> item =
       fileTailItem(system_.files(), source.path, source.name, source.maxSize);
   if (!item) noteUnreadable(utf8Of(source.path), "");
+  noteFileItem(item, source.maxSize);
   sink(std::move(item));
 }
 
@@ -111,6 +110,7 @@ void QZLogsReporter::collect(const NewestFilesSource& source, const ItemSink& si
             ? crashReportItem(system_.files(), path, source.name, source.maxSize)
             : fileTailItem(system_.files(), path, source.name, source.maxSize);
     if (!item) noteUnreadable(file.path, "");
+    if (source.reading == NewestFilesSource::Reading::kTail) noteFileItem(item, source.maxSize);
     sink(std::move(item));
   }
 }
@@ -124,7 +124,11 @@ void QZLogsReporter::collect(const TimedCommandSource& source, const ItemSink& s
 void QZLogsReporter::collect(const KernelRingSource& source, const ItemSink& sink) const {
   // The journal keeps the kernel's lines by their trusted transport, across boots.
   if (defaultStoreKind() == vek::kJournalStoreKind) {
-    sink(_dictionaryForKernelMessagesMaxSize(source.maxSize));
+    storeFacts_ = StoreItemFacts{};
+    std::optional<LogItem> item =
+        _dictionaryForKernelMessagesMaxSize(bootResolved_ ? source.maxSize : 0);
+    noteStoreItem(item);
+    sink(std::move(item));
     return;
   }
   if (std::optional<LogItem> item = kernelRingItem(system_, source.maxSize)) {
@@ -144,49 +148,76 @@ std::optional<LogItem> QZLogsReporter::unitMessagesItem(std::u16string_view unit
                                                         std::uint64_t maxSize) const {
   const std::string unitName = utf8Of(unit);
   // The unit's own messages, and those systemd wrote about it (its start, stop and failure).
-  const vek::Handle queries = queryListOf({{{"_SYSTEMD_UNIT", unitName}}, {{"UNIT", unitName}}});
-  if (!queries) return std::nullopt;
   const Text label = u"unit " + Text(unit);
-  return storeSelectionItem(system_, {queries.get(), name, maxSize, label, vek::kJournalStoreKind},
-                            storeOpenedSink());
+  return selectionItem({{{"_SYSTEMD_UNIT", unitName}}, {{"UNIT", unitName}}}, name, maxSize, label,
+                       vek::kJournalStoreKind);
 }
 
 void QZLogsReporter::collect(const StoreSelectionSource& source, const ItemSink& sink) const {
   using Selection = StoreSelectionSource::Selection;
   switch (source.selection) {
-    case Selection::kBootErrors: {
-      const std::optional<std::string> boot = currentBootId(system_.files());
-      if (!boot) return;
-      std::vector<Conjunction> conjunctions;
-      for (const char* level : kErrorLevels) {
-        conjunctions.push_back({{"_BOOT_ID", *boot}, {"Level", level}});
-      }
-      const vek::Handle queries = queryListOf(conjunctions);
-      if (!queries) return;
-      sink(storeSelectionItem(system_,
-                              {queries.get(), source.name, source.maxSize,
-                               u"priority err or more urgent, this boot", vek::kJournalStoreKind},
-                              storeOpenedSink()));
+    case Selection::kBootErrors:
+      sink(bootErrorsItem(source));
       return;
-    }
     case Selection::kPreviousBootEnd:
+      sink(previousBootItem(source));
       return;
     case Selection::kUnitMessages:
       sink(unitMessagesItem(source.unit, source.name, source.maxSize));
       return;
-    case Selection::kCoredumpRecords: {
-      const vek::Handle queries = queryListOf({{{"MESSAGE_ID", kCoredumpMessageId}}});
-      if (!queries) return;
-      sink(storeSelectionItem(
-          system_,
-          {queries.get(), source.name, source.maxSize, u"core dumps", vek::kJournalStoreKind},
-          storeOpenedSink()));
+    case Selection::kCoredumpRecords:
+      sink(selectionItem({{{"MESSAGE_ID", kCoredumpMessageId}}}, source.name, source.maxSize,
+                         u"core dumps", vek::kJournalStoreKind));
       return;
-    }
   }
 }
 
-void QZLogsReporter::collect(const BootListSource& /*source*/, const ItemSink& /*sink*/) const {}
+std::optional<LogItem> QZLogsReporter::bootErrorsItem(const StoreSelectionSource& source) const {
+  // In the journal this boot's messages are those of its ID; the native store keeps no boots,
+  // so there they are the messages since the machine started.
+  Conjunction terms = {{"Level", kErrorLevel, VEK_OP_AT_MOST}};
+  std::string_view storeKind = vek::kJournalStoreKind;
+  if (defaultStoreKind() == vek::kJournalStoreKind) {
+    const std::optional<std::string> boot = currentBootId(system_.files());
+    if (!boot) return std::nullopt;
+    terms.push_back({"_BOOT_ID", *boot});
+  } else {
+    const std::optional<std::int64_t> start = bootTime(system_.files());
+    if (!start) return std::nullopt;
+    terms.push_back({"Time", std::to_string(*start), VEK_OP_AT_LEAST});
+    storeKind = vek::kNativeStoreKind;
+  }
+  return selectionItem({terms}, source.name, source.maxSize,
+                       u"priority err or more urgent, this boot", storeKind);
+}
+
+std::optional<LogItem> QZLogsReporter::previousBootItem(const StoreSelectionSource& source) const {
+  const std::optional<std::vector<vek::Boot>> boots = defaultStoreBoots();
+  if (!boots) return std::nullopt;
+  const std::optional<vek::Boot> previous = previousBoot(*boots, currentBootId(system_.files()));
+  if (!previous) return std::nullopt;
+  const Text label = u"boot " + platform::decodeFileName(previous->id);
+  return selectionItem({{{"_BOOT_ID", previous->id}}}, source.name, source.maxSize, label,
+                       vek::kJournalStoreKind);
+}
+
+void QZLogsReporter::collect(const BootListSource& source, const ItemSink& sink) const {
+  const std::optional<std::vector<vek::Boot>> boots = defaultStoreBoots();
+  if (!boots) return;
+  Text contents = bootListText(*boots, currentBootId(system_.files()), source.count);
+  std::optional<vek::StoreIdentity> identity;
+  {
+    vek::Handle store(vek_open_path(nullptr, 0));
+    identity = vek::storeIdentity(store.get());
+  }
+  const Text place = identity && !identity->folders.empty()
+                         ? platform::decodeFileName(identity->folders.front())
+                         : Text();
+  const std::optional<qz::Date> newest = qz::Date{static_cast<double>(boots->back().lastTime)};
+  const qz::Number length(static_cast<std::uint64_t>(contents.size()));
+  sink(buildStoreLogItem(LogItemKind::kSystemLog, source.name, place, length, std::move(contents),
+                         newest));
+}
 
 void QZLogsReporter::collect(const FailedUnitsSource& source, const ItemSink& sink) const {
   if (!system_.files().attributesOfResolvedPath(kSystemdRunning)) return;

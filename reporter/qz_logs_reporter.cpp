@@ -263,7 +263,7 @@ void QZLogsReporter::configure(const qz::PropertyValue& settings) {
 
 qz::List QZLogsReporter::catalogueNames() const {
   std::vector<CatalogueEntry> linux;
-  if (catalogue_ == CatalogueChoice::kLinux) confined([&] { linux = linuxEntries(); });
+  if (catalogue_ == CatalogueChoice::kLinux) confined([&] { linux = linuxEntries(false); });
   qz::List names;
   for (const CatalogueEntry& entry :
        catalogue_ == CatalogueChoice::kLinux ? linux : sourceCatalogue()) {
@@ -291,6 +291,30 @@ StoreItemOptions QZLogsReporter::storeOptions() const {
   options.utc = utc_;
   options.facts = &storeFacts_;
   return options;
+}
+
+void QZLogsReporter::noteStoreItem(const std::optional<LogItem>& item) const {
+  if (item) noteItemFacts(*item, storeItemFacts(storeFacts_));
+}
+
+void QZLogsReporter::noteFileItem(const std::optional<LogItem>& item, std::uint32_t maxSize) const {
+  if (item) noteItemFacts(*item, fileTailFacts(*item, maxSize));
+}
+
+std::optional<LogItem> QZLogsReporter::selectionItem(const std::vector<Conjunction>& conjunctions,
+                                                     std::u16string_view name,
+                                                     std::uint64_t maxSize,
+                                                     std::u16string_view label,
+                                                     std::string_view storeKind) const {
+  const vek::Handle queries = queryListOf(conjunctions, &narrowing_);
+  if (!queries) return std::nullopt;
+  storeFacts_ = StoreItemFacts{};
+  // A boot asked for that names none of the store's boots: the items hold none of its messages.
+  std::optional<LogItem> item = storeSelectionItem(
+      system_, {queries.get(), name, bootResolved_ ? maxSize : 0, label, storeKind, storeOptions()},
+      [this](const auto& store) { noteStoreOpened(store); });
+  noteStoreItem(item);
+  return item;
 }
 
 void QZLogsReporter::noteItemFacts(const LogItem& item, qz::Dictionary facts) const {

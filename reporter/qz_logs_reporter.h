@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/system/system.h"
+#include "collectors/store_selection.h"
 #include "collectors/system_log.h"
 #include "logitem/log_item.h"
 #include "platform/qzsupport/qz_reporter.h"
@@ -98,14 +99,16 @@ class QZLogsReporter : public qz::QZReporter {
 
   // The entries of the Linux catalogue and then of the site sources, each problem of a
   // drop-in written as a log line.
-  std::vector<CatalogueEntry> linuxEntries() const;
+  // `sayProblems` false: silently, for the names of the entries.
+  std::vector<CatalogueEntry> linuxEntries(bool sayProblems = true) const;
   // The log line for a source that exists but cannot be read, with the reason.
   void noteUnreadable(const std::string& path, std::string_view what) const;
   // The log line for a journal this user may not read, when the store read is not it.
   void noteUnreadableJournal() const;
+  std::optional<LogItem> bootErrorsItem(const StoreSelectionSource& source) const;
+  std::optional<LogItem> previousBootItem(const StoreSelectionSource& source) const;
   std::optional<LogItem> unitMessagesItem(std::u16string_view unit, std::u16string_view name,
                                           std::uint64_t maxSize) const;
-  StoreOpenedSink storeOpenedSink() const;
 
   // Whether the settings let the walk take the entry of this name key.
   bool walks(std::u16string_view nameKey) const;
@@ -114,6 +117,13 @@ class QZLogsReporter : public qz::QZReporter {
   // The item's facts under its name key, for the facts of the update.
   void noteItemFacts(const LogItem& item, qz::Dictionary facts) const;
   StoreItemOptions storeOptions() const;
+  // The facts of a store item made with storeOptions(), and of a file tail, noted.
+  void noteStoreItem(const std::optional<LogItem>& item) const;
+  void noteFileItem(const std::optional<LogItem>& item, std::uint32_t maxSize) const;
+  // A store selection of the Linux catalogue, with the settings' narrowing and date form.
+  std::optional<LogItem> selectionItem(const std::vector<Conjunction>& conjunctions,
+                                       std::u16string_view name, std::uint64_t maxSize,
+                                       std::u16string_view label, std::string_view storeKind) const;
 
   // Notes the store a system log search opened (nothing: it opened none); the first store an
   // update opens is the one named.

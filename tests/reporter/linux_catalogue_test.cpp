@@ -2,12 +2,14 @@
 // a Fedora workstation, a container without journal; what each source gives, in the order
 // of the table, and the log lines for what could not be read.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,196 @@ TEST_F(LinuxCatalogueTest, CrashReportsShowTheirFieldsNewestFirstAndNeverTheCore
             u"ProblemType: Crash\nExecutablePath: /usr/bin/app21\nSignal: 11\n"
             u"... [CoreDump and the fields after it left out]");
   EXPECT_EQ(*newest->find(u"byteSize")->number(), qz::Number(std::uint64_t{newestSize}));
+}
+
+TEST_F(LinuxCatalogueTest, OnANativeStoreThisBootsErrorsAreThoseSinceTheMachineStarted) {
+  const std::string store = test_.root().makeDirectory("store");
+  const auto message = [](const char* text, const char* level, const char* time) {
+    return vek::Message{
+        {"Sender", "app"}, {"PID", "9"}, {"Message", text}, {"Level", level}, {"Time", time}};
+  };
+  std::string error;
+  ASSERT_TRUE(vek::appendMessages(
+      store,
+      {message("before the boot", "2", "1797899990"), message("notice", "5", "1797900010"),
+       message("error after the boot", "3", "1797900020"),
+       message("alert after the boot", "1", "1797900030")},
+      &error))
+      << error;
+  vek::ScopedDefaultStore native(store);
+  write("/proc/stat", "cpu  1 2 3\nbtime 1797900000\n");
+
+  const Dictionary report = update();
+  const Dictionary* errors = itemNamed(report, u"boot_errors_description");
+  ASSERT_NE(errors, nullptr);
+  const std::string contents = utf8(textOf(*errors, u"contents"));
+  EXPECT_NE(contents.find("app[9]: error after the boot"), std::string::npos) << contents;
+  EXPECT_NE(contents.find("app[9]: alert after the boot"), std::string::npos) << contents;
+  EXPECT_EQ(contents.find("before the boot"), std::string::npos) << contents;
+  EXPECT_EQ(contents.find("notice"), std::string::npos) << contents;
+  // The native store keeps no boots: no previous boot, no list of boots.
+  EXPECT_EQ(itemNamed(report, u"previous_boot_end_description"), nullptr);
+  EXPECT_EQ(itemNamed(report, u"boot_list_description"), nullptr);
+  EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(LinuxCatalogueTest, SiteSourcesFollowTheCatalogueAndAHangingCommandIsCutAtItsLimit) {
+  write("/var/log/dpkg.log", "2026-12-20 06:25:01 status installed tzdata:all 2024a\n");
+  write("/etc/qzlogs/sources.d/10-app.conf",
+        "[[file]]\nname = \"app_log\"\npath = \"/srv/app/app.log\"\nlimit = 10\n");
+  write("/etc/qzlogs/sources.d/20-broken.conf", "[[file]\nname = \"x\"\n");
+  write("/srv/app/app.log", "first line\nsecond line\nthird\n");
+  const std::string extra = test_.root().makeDirectory("/srv/more.d");
+  write("/srv/more.d/10-status.conf",
+        "[[command]]\nname = \"hangs\"\ncommand = \"/usr/local/bin/hangs\"\n"
+        "arguments = [\"--wait\"]\ntime_limit = 1\n");
+  script("/usr/local/bin/hangs", "sleep 120 &\nprintf 'partial %s\\n' \"$1\"\nsleep 120");
+
+  Dictionary settings;
+  settings.set(u"sourcesDirectory", u"/srv/more.d");
+  qztest::BoundedCall<Dictionary> call([&] { return update(settings); });
+  const std::optional<Dictionary> report = call.resultWithin(std::chrono::seconds(20));
+  ASSERT_TRUE(report.has_value()) << "the time limit did not end the command";
+
+  EXPECT_EQ(namesOf(*report),
+            (std::vector<std::string>{"vek_messages_description", "dpkg_log_description",
+                                      "app_log_description", "hangs_description"}));
+  EXPECT_EQ(textOf(*itemNamed(*report, u"app_log_description"), u"contents"), u"...\nthird\n");
+  const Dictionary* hangs = itemNamed(*report, u"hangs_description");
+  EXPECT_EQ(textOf(*hangs, u"source"), u"/usr/local/bin/hangs --wait");
+  EXPECT_EQ(textOf(*hangs, u"contents"),
+            u"partial --wait\n... [cut: still running after 1 s, stopped]");
+  ASSERT_EQ(logLines().size(), 2U);
+  // The drop-ins are read before the walk, so their problems come first.
+  EXPECT_EQ(logLines()[0],
+            "/etc/qzlogs/sources.d/20-broken.conf:1: Error while parsing table header: expected "
+            "']', saw '\\n'");
+  EXPECT_EQ(logLines()[1], "vek_open_path(NULL, 0) failed");
+}
+
+TEST_F(LinuxCatalogueTest, TheSpecifiedCatalogueChosenByNameIsTheDefaultOneAndSaysSo) {
+  write("/var/log/wifi.log", "a line\n");
+  write("/var/log/syslog", "not a specified source\n");
+  write("/etc/qzlogs/sources.d/10-app.conf",
+        "[[file]]\nname = \"app_log\"\npath = \"/var/log/wifi.log\"\n");
+  QZLogsReporter chosen(test_.system());
+  Dictionary settings;
+  settings.set(u"catalogue", u"specified");
+  settings.set(u"sourcesDirectory", u"/etc/qzlogs/sources.d");
+  chosen.configure(PropertyValue(std::move(settings)));
+  QZLogsReporter unconfigured(test_.system());
+
+  std::vector<std::vector<std::string>> names;
+  for (QZLogsReporter* reporter : {&chosen, &unconfigured}) {
+    PropertyValue host{Dictionary{}};
+    host.dictionary()->set(u"_items", qz::List{});
+    reporter->updateDictionary(host);
+    names.push_back(namesOf(*host.dictionary()));
+  }
+  EXPECT_EQ(names[0], names[1]);
+  EXPECT_EQ(std::count(names[0].begin(), names[0].end(), "wifi_log_description"), 1);
+  EXPECT_EQ(textOf(*chosen.reportFacts()->dictionary(), u"catalogue"), u"specified");
+  EXPECT_EQ(unconfigured.reportFacts()->dictionary()->find(u"catalogue"), nullptr)
+      << "a host that chose nothing is told nothing";
+}
+
+// The log lines of an update run as another user: as the user "nobody" when the test runs as
+// the superuser (in a child process that gives up its rights), else as the test's own user.
+std::vector<std::string> linesOfAnUnprivilegedUpdate(const std::function<void()>& update,
+                                                     const std::vector<std::string>& lines) {
+  if (geteuid() != 0) {
+    update();
+    return lines;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return {"no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    update();
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    const ssize_t written = ::write(fds[1], out.data(), out.size());
+    _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 3);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"the child failed"};
+  std::vector<std::string> result;
+  for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    result.push_back(out.substr(at, end - at));
+  }
+  return result;
+}
+
+TEST_F(LinuxCatalogueTest, AUserWhoMayNotReadASourceIsToldWhyOneLineEachAndStillGetsTheRest) {
+  const bool root = geteuid() == 0;
+  // Owned by the superuser where the test is one; else by the test's own user, who then may
+  // not read a file of mode 0.
+  const group* adm = getgrnam("adm");
+  const gid_t group = adm != nullptr ? adm->gr_gid : 4;
+  const std::string groupName = adm != nullptr ? "adm" : "4";
+  write("/var/log/auth.log", "Dec 24 10:02:11 web1 sshd[902]: Accepted publickey\n");
+  write("/var/log/dpkg.log", "2026-12-20 06:25:01 status installed tzdata:all 2024a\n");
+  write("/var/log/syslog", "Dec 24 10:00:01 web1 CRON[811]: (root) CMD (run-parts)\n");
+  write("/etc/machine-id", "0123456789abcdef0123456789abcdef\n");
+  write("/var/log/journal/0123456789abcdef0123456789abcdef/system.journal", "LPKSHHRH");
+  write("/dev/kmsg", "6,1,0,-;Linux version\n");
+  const auto restrict = [&](const std::string& path, mode_t mode) {
+    const std::string host = test_.root().pathOf(path);
+    ASSERT_EQ(chmod(host.c_str(), root ? mode : 0), 0);
+    if (root) {
+      ASSERT_EQ(chown(host.c_str(), 0, group), 0);
+    }
+  };
+  restrict("/var/log/auth.log", 0640);
+  restrict("/var/log/syslog", 0640);
+  restrict("/var/log/journal/0123456789abcdef0123456789abcdef/system.journal", 0640);
+  restrict("/dev/kmsg", 0600);
+  // Every folder on the way may be entered by everyone.
+  for (std::string folder = test_.root().path(); folder.size() > 1;
+       folder = folder.substr(0, folder.rfind('/'))) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0) {
+      if (folder.starts_with(test_.root().path())) chmod(folder.c_str(), info.st_mode | 0755);
+    }
+  }
+  for (const char* folder : {"", "/var", "/var/log", "/var/log/journal",
+                             "/var/log/journal/0123456789abcdef0123456789abcdef", "/dev", "/etc"}) {
+    chmod(test_.root().pathOf(folder).c_str(), 0755);
+  }
+
+  std::vector<std::string> names;
+  const std::vector<std::string> lines = linesOfAnUnprivilegedUpdate(
+      [&] {
+        const Dictionary report = update();
+        names = namesOf(report);
+        for (const std::string& name : names) test_.log().writeLine("item " + name);
+      },
+      logLines());
+  const std::string readers =
+      root ? "readable by root and the group " + groupName : "readable by nobody but the superuser";
+  const std::string kmsgReaders = root ? "readable by root only" : readers;
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "cannot read the system journal "
+                       "(/var/log/journal/0123456789abcdef0123456789abcdef/system.journal): "
+                       "permission denied (" +
+                           readers + ")",
+                       "vek_open_path(NULL, 0) failed",
+                       "cannot read the kernel's messages (/dev/kmsg): permission denied (" +
+                           kmsgReaders + ")",
+                       "cannot read /var/log/syslog: permission denied (" + readers + ")",
+                       "cannot read /var/log/auth.log: permission denied (" + readers + ")",
+                       "item vek_messages_description", "item dpkg_log_description"}));
 }
 
 }  // namespace
