@@ -83,3 +83,8 @@ seed16 secrets '\x06\x40\x00' 'app: postgres://billing:S3cret@db.internal/x toke
 seed16 addresses '\x01\x00\x00' '::ffff:10.0.0.1 [fe80::1%eth0]:22 1:2:3:4:5:6:7:8 ::1 1.2.3.4.5 12:34:56 aa-bb-cc-dd-ee-ff\n'
 seed16 surrogates '\x08\x02\x00' 'caf\xc3\xa9 \xf0\x9f\x98\x80 alicefuzz\xf0\x9f\x98\x80 10.0.0.7'
 printf '\x0a\x01\x00\x00\xd8\x41\x00\x00\xdc\x3d\xd8' >corpus/redactor/lone_surrogates
+
+# Findings: a literal's length and bytes, a free pattern's length and bytes, then the text.
+seed findings_engine lines '\x05BUG: \x08[0-9]+ms\nDec 24 09:13:02 web3 kernel: Out of memory: Killed process 4242 (postgres)\n[ 1.0] BUG: kernel NULL pointer\nplain line\n'
+seed findings_engine bytes '\x00\x03a+b\nKernel panic - not syncing: Fatal exception\r\nI/O error, dev sda, sector 8\n\xff\xfe\x00 caf\xc3\xa9 \xc3\xa9t\xc3\xa9'
+seed findings_engine bad_pattern '\x0aoom\x28BUG: \x04(a|\n'

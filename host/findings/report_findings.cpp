@@ -32,6 +32,38 @@ Text textOfUtf8(std::string_view bytes) {
   return text;
 }
 
+// The text as the page shows it, in UTF-8 (a lone surrogate as U+FFFD, which keeps every line
+// end where it is), written into `out`, whose room is kept from one item to the next.
+void displayUtf8(std::u16string_view text, std::string& out) {
+  out.resize(text.size() * 3);
+  char* at = out.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t unit = text[i];
+    if (unit < 0x80) {
+      *at++ = static_cast<char>(unit);
+      continue;
+    }
+    char32_t c = unit;
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      const bool pair =
+          unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      c = pair ? 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00) : 0xFFFD;
+    }
+    if (c < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *at++ = static_cast<char>(0xF0 | (c >> 18));
+      *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
 struct Tally {
   std::uint64_t count = 0;
   LinePlace first;
@@ -154,6 +186,7 @@ std::vector<Finding> reportFindings(const qz::Dictionary& report, const RuleEngi
   const qz::PropertyValue* itemsValue = report.find(u"_items");
   const qz::List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
   if (items == nullptr || engine.rules().empty()) return {};
+  std::string utf8;
   for (std::size_t i = 0; i < items->size(); ++i) {
     const qz::Dictionary* item = (*items)[i].dictionary();
     if (item == nullptr) continue;
@@ -164,9 +197,8 @@ std::vector<Finding> reportFindings(const qz::Dictionary& report, const RuleEngi
     for (std::size_t r = 0; r < applies.size(); ++r) {
       applies[r] = ruleAppliesTo(engine.rules()[r], *item);
     }
-    // The text the engine reads is the one the page shows: a lone surrogate as U+FFFD, which
-    // keeps every line end where it is.
-    scanItem(i, qz::utf8ForDisplay(*text), engine, applies, tallies);
+    displayUtf8(*text, utf8);
+    scanItem(i, utf8, engine, applies, tallies);
   }
   return rankedFindings(engine, tallies);
 }

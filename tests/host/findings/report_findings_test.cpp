@@ -177,6 +177,20 @@ TEST(ReportFindingsTest, LinesAreNumberedAsThePageNumbersThemWhateverTheTextHold
   EXPECT_EQ(found[0].first, (LinePlace{0, 3}));
 }
 
+TEST(ReportFindingsTest, DetailsKeepEveryCharacterOfTheLine) {
+  Rule crash = rule("segfault", Severity::kError, {"segfault"});
+  crash.detail = R"(^([^\[]+)\[)";
+  const auto engine = engineOf({crash});
+  // U+00E9, U+20AC, U+1F600 (a surrogate pair) and a lone surrogate (shown as U+FFFD).
+  platform::Text text = u"caf\u00e9\u20ac\U0001F600";
+  text += char16_t{0xDC00};
+  text += u"[1]: segfault\n";
+  const std::vector<Finding> found =
+      findings::reportFindings(report({item("x", "/x", text)}), *engine);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_THAT(found[0].details, testing::ElementsAre(u"caf\u00e9\u20ac\U0001F600\uFFFD"));
+}
+
 TEST(ReportFindingsTest, KeepsAtMostAFewDistinctDetails) {
   Rule crash = rule("segfault", Severity::kError, {"segfault"});
   crash.detail = R"(([a-z]+)\[)";
