@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -54,12 +55,13 @@ PatternList patternsOf(const std::vector<Rule>& rules, const std::vector<bool>& 
 }
 
 // The database of the patterns; on failure, the message and the pattern it names (-1 when
-// it names none).
-hs_database_t* compilePatterns(const PatternList& list, std::string& message, int& culprit) {
+// it names none). A null platform is this machine's.
+hs_database_t* compilePatterns(const PatternList& list, std::string& message, int& culprit,
+                               const hs_platform_info_t* platform = nullptr) {
   hs_database_t* database = nullptr;
   CompileError error;
   if (hs_compile_multi(list.expressions.data(), list.flags.data(), list.ids.data(),
-                       static_cast<unsigned>(list.expressions.size()), HS_MODE_BLOCK, nullptr,
+                       static_cast<unsigned>(list.expressions.size()), HS_MODE_BLOCK, platform,
                        &database, &error.error) == HS_SUCCESS) {
     return database;
   }
@@ -67,6 +69,34 @@ hs_database_t* compilePatterns(const PatternList& list, std::string& message, in
                                                                       : "cannot be compiled";
   culprit = error.error != nullptr ? error.error->expression : -1;
   return nullptr;
+}
+
+// A database file: this line, the library's version, the patterns (each its length, a colon
+// and its bytes, one a line), then the serialized automaton.
+constexpr std::string_view kDatabaseMagic = "qzfindings database 1\n";
+
+std::string patternsHeader(const PatternList& list) {
+  std::string header(kDatabaseMagic);
+  header += hs_version();
+  header += '\n';
+  for (const char* pattern : list.expressions) {
+    const std::string_view text(pattern);
+    header += std::to_string(text.size()) + ":";
+    header += text;
+    header += '\n';
+  }
+  header += "end\n";
+  return header;
+}
+
+// The prebuilt automaton when the file was made from exactly these patterns.
+hs_database_t* loadPrebuilt(std::string_view file, const PatternList& list) {
+  const std::string header = patternsHeader(list);
+  if (file.size() <= header.size() || file.substr(0, header.size()) != header) return nullptr;
+  const std::string_view bytes = file.substr(header.size());
+  hs_database_t* database = nullptr;
+  if (hs_deserialize_database(bytes.data(), bytes.size(), &database) != HS_SUCCESS) return nullptr;
+  return database;
 }
 
 config::ConfigProblem ruleError(const Rule& rule, const std::string& why) {
@@ -88,6 +118,8 @@ std::string cutDetail(std::string detail) {
 struct RuleEngine::Automaton {
   Database database;
   hs_scratch_t* scratch = nullptr;
+  std::string patternsHeader;  // what a database file of this automaton begins with
+  bool prebuilt = false;
   std::vector<std::uint32_t> ruleOf;               // per pattern id
   std::vector<std::unique_ptr<re2::RE2>> details;  // per rule; null when it has none
   std::vector<std::string> detailFormats;          // per rule
@@ -149,7 +181,8 @@ RuleEngine::RuleEngine(std::vector<Rule> rules)
 
 RuleEngine::~RuleEngine() = default;
 
-RuleEngine::Compiled RuleEngine::compile(std::vector<Rule> rules) {
+RuleEngine::Compiled RuleEngine::compile(std::vector<Rule> rules, std::string_view prebuilt,
+                                         Target target) {
   Compiled compiled;
   std::vector<bool> included(rules.size(), true);
   std::vector<std::unique_ptr<re2::RE2>> details(rules.size());
@@ -181,14 +214,20 @@ RuleEngine::Compiled RuleEngine::compile(std::vector<Rule> rules) {
 
   // Leaves out, one at a time, each rule whose pattern the compiler names, until the rest
   // compile; a failure that names no pattern is pinned on a rule by compiling each alone.
-  hs_database_t* database = nullptr;
-  PatternList list;
-  for (;;) {
+  hs_platform_info_t anyMachine{};
+  anyMachine.tune = HS_TUNE_FAMILY_GENERIC;
+  anyMachine.cpu_features = 0;
+  const hs_platform_info_t* platform = target == Target::kAnyMachine ? &anyMachine : nullptr;
+  PatternList list = patternsOf(rules, included);
+  hs_database_t* database =
+      prebuilt.empty() || list.expressions.empty() ? nullptr : loadPrebuilt(prebuilt, list);
+  const bool loaded = database != nullptr;
+  while (database == nullptr) {
     list = patternsOf(rules, included);
     if (list.expressions.empty()) break;
     std::string message;
     int culprit = -1;
-    database = compilePatterns(list, message, culprit);
+    database = compilePatterns(list, message, culprit, platform);
     if (database != nullptr) break;
     if (culprit >= 0 && static_cast<std::size_t>(culprit) < list.ruleOf.size()) {
       const std::uint32_t r = list.ruleOf[culprit];
@@ -220,6 +259,9 @@ RuleEngine::Compiled RuleEngine::compile(std::vector<Rule> rules) {
     }
   }
 
+  // Made before the rules move into the engine: the list points into their patterns.
+  std::string header = database != nullptr ? patternsHeader(list) : std::string();
+
   // The engine keeps the rules that compiled, renumbered in their order.
   std::vector<Rule> kept;
   std::vector<std::uint32_t> newIndex(rules.size(), 0);
@@ -233,6 +275,8 @@ RuleEngine::Compiled RuleEngine::compile(std::vector<Rule> rules) {
   compiled.engine.reset(new RuleEngine(std::move(kept)));
   Automaton& state = *compiled.engine->state_;
   state.database.database = database;
+  state.prebuilt = loaded;
+  state.patternsHeader = std::move(header);
   for (std::uint32_t r : list.ruleOf) state.ruleOf.push_back(newIndex[r]);
   state.details = std::move(keptDetails);
   for (const Rule& rule : compiled.engine->rules_) {
@@ -243,6 +287,19 @@ RuleEngine::Compiled RuleEngine::compile(std::vector<Rule> rules) {
   }
   return compiled;
 }
+
+std::string RuleEngine::databaseFile() const {
+  if (state_->database.database == nullptr) return {};
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  if (hs_serialize_database(state_->database.database, &bytes, &size) != HS_SUCCESS) return {};
+  std::string file = state_->patternsHeader;
+  file.append(bytes, size);
+  std::free(bytes);
+  return file;
+}
+
+bool RuleEngine::loadedPrebuilt() const { return state_->prebuilt; }
 
 std::vector<LineMatch> RuleEngine::matchLines(std::string_view text) const {
   std::vector<LineMatch> matches;

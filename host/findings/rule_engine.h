@@ -40,15 +40,32 @@ class RuleEngine {
     std::vector<config::ConfigProblem> problems;
   };
 
+  // Which machines a compiled automaton may run on: this one (tuned for its processor), or
+  // any that runs the library (for a database made once, at build time, and shipped).
+  enum class Target { kThisMachine, kAnyMachine };
+
   // A rule whose pattern or detail does not compile is left out with an error; the others
   // still work. An engine of no rules matches nothing.
-  static Compiled compile(std::vector<Rule> rules);
+  //
+  // `prebuilt` is a database file (databaseFile()) made earlier, used in place of compiling
+  // when it was made from exactly the patterns that remain and this library can load it;
+  // else it is ignored, so a stale or foreign file costs only the compilation it did not
+  // save. The rules' checks run either way.
+  static Compiled compile(std::vector<Rule> rules, std::string_view prebuilt = {},
+                          Target target = Target::kThisMachine);
 
   ~RuleEngine();
   RuleEngine(const RuleEngine&) = delete;
   RuleEngine& operator=(const RuleEngine&) = delete;
 
   const std::vector<Rule>& rules() const { return rules_; }
+
+  // The automaton and the patterns it was made from, as bytes to keep and give to compile
+  // later; empty for an engine of no patterns.
+  std::string databaseFile() const;
+
+  // Whether the automaton was loaded from a prebuilt file rather than compiled.
+  bool loadedPrebuilt() const;
 
   // Each line of `text` that a rule matches, once per rule and line, in line order. Any
   // bytes are accepted. Not for use by two threads at once (it reuses its scratch space).

@@ -10,11 +10,23 @@
 #include "host/program/plugin_loader.h"
 
 namespace qz {
+namespace {
+
+// Far above any database of a few hundred rules; a larger file is not read.
+constexpr std::uint64_t kMaxPrebuiltBytes = 64 * 1024 * 1024;
+
+}  // namespace
 
 std::vector<std::string> shippedRulesPaths(std::string_view executableDirectory) {
   const std::string directory(executableDirectory);
   return {directory + "/qzreport-findings.toml",
           directory + "/" + QZ_DATA_DIR_FROM_BIN + "/qzlogs/findings.toml"};
+}
+
+std::vector<std::string> prebuiltDatabasePaths(std::string_view executableDirectory) {
+  const std::string directory(executableDirectory);
+  return {directory + "/qzreport-findings.hsdb",
+          directory + "/" + QZ_PLUGIN_DIR_FROM_BIN + "/../findings.hsdb"};
 }
 
 FindingsSetup prepareFindings(const CommandLineOptions& options) {
@@ -41,8 +53,16 @@ FindingsSetup prepareFindings(const CommandLineOptions& options) {
          findings::selectRules(loaded.rules, options.findingsOnly, options.findingsSkip)) {
       setup.problems.push_back("no findings rule " + cli::quotedText(id));
     }
+    // The database made at build time, when there is one beside the rules file found: used
+    // only if it was made from exactly the patterns of the rules in use.
+    std::string prebuilt;
+    if (shipped && directory) {
+      const std::vector<std::string> databases = prebuiltDatabasePaths(*directory);
+      const std::size_t which = *shipped == candidates.front() ? 0 : 1;
+      prebuilt = files.readFromOffset(databases[which], 0, kMaxPrebuiltBytes).value_or("");
+    }
     findings::RuleEngine::Compiled compiled =
-        findings::RuleEngine::compile(std::move(loaded.rules));
+        findings::RuleEngine::compile(std::move(loaded.rules), prebuilt);
     for (const config::ConfigProblem& problem : compiled.problems) {
       setup.problems.push_back(problem.text());
     }

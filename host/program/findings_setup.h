@@ -22,6 +22,9 @@ struct FindingsSetup {
 // Where the shipped rules file may be, in the order looked at.
 std::vector<std::string> shippedRulesPaths(std::string_view executableDirectory);
 
+// Where the database of the shipped rules made at build time may be, in the same order.
+std::vector<std::string> prebuiltDatabasePaths(std::string_view executableDirectory);
+
 // Reads and compiles the rules the options call for. Never throws.
 FindingsSetup prepareFindings(const CommandLineOptions& options);
 

@@ -50,6 +50,27 @@ TEST(ShippedRulesTest, EveryRuleReadsAndCompiles) {
   }
 }
 
+// The database the build makes of the shipped rules is loaded in place of compiling them,
+// and matches as the compiled automaton does; given other rules, it is not used.
+TEST(ShippedRulesTest, TheBuildsDatabaseOfTheShippedRulesIsLoadedWhenItFits) {
+  const std::string prebuilt = fileText(std::string(QZ_BINARY_DIR) + "/bin/qzreport-findings.hsdb");
+  ASSERT_FALSE(prebuilt.empty());
+  platform::PosixFileSystem files;
+  findings::LoadedRules loaded = findings::loadRules(files, kShippedRules, "");
+  const RuleEngine::Compiled fromFile = RuleEngine::compile(loaded.rules, prebuilt);
+  EXPECT_TRUE(fromFile.problems.empty());
+  EXPECT_TRUE(fromFile.engine->loadedPrebuilt());
+  const RuleEngine::Compiled compiled = RuleEngine::compile(loaded.rules);
+  EXPECT_FALSE(compiled.engine->loadedPrebuilt());
+  const std::string text = fileText(kCorpus + "positives.tsv");
+  EXPECT_EQ(fromFile.engine->matchLines(text), compiled.engine->matchLines(text));
+
+  loaded.rules.pop_back();
+  EXPECT_FALSE(RuleEngine::compile(loaded.rules, prebuilt).engine->loadedPrebuilt());
+  EXPECT_FALSE(RuleEngine::compile(loaded.rules, prebuilt.substr(0, prebuilt.size() / 2))
+                   .engine->loadedPrebuilt());
+}
+
 TEST(ShippedRulesTest, EveryLabelledLineIsFoundByItsRule) {
   const RuleEngine::Compiled compiled = shippedEngine();
   const RuleEngine& engine = *compiled.engine;
