@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "qzreport runs a reporter module that gathers one bounded, described item per
 log source (the system log store, the kernel's messages, the usual log files,
 panic reports and the output of a few system commands) and writes them as
-text or JSON.
+text, JSON, JSON lines or an HTML page.
 
 vek-log appends messages to a native log store or to the systemd journal;
 vek-query prints the newest messages of either, selected by their fields.")

@@ -403,22 +403,8 @@ std::optional<LogItem> QZLogsReporter::_dictionaryForCommand(const Text& command
   return commandOutputItem(system_, command, arguments, name, maxSize);
 }
 
-vek_object* QZLogsReporter::_copyResponseForDiagnosticMessagesQuery(vek_object* query) const {
-  return copyResponseForDiagnosticMessagesQuery(query);
-}
-
-Text QZLogsReporter::_stringForDiagnosticMessagesResponse(
-    vek_object* response, std::optional<qz::Date>* lastModified) const {
-  return stringForDiagnosticMessagesResponse(response, lastModified);
-}
-
 std::optional<LogItem> QZLogsReporter::_dictionaryForDiagnosticMessages() const {
   return diagnosticMessagesItem(system_);
-}
-
-Text QZLogsReporter::_stringWithResultsOfVEKQuery(vek_object* query, std::uint64_t maxSize,
-                                                  std::optional<qz::Date>* lastModified) const {
-  return stringWithResultsOfVEKQuery(system_, query, maxSize, lastModified);
 }
 
 // Both system log items, of either catalogue, take the narrowing, and give their facts.

@@ -72,12 +72,7 @@ class QZLogsReporter : public qz::QZReporter {
   std::optional<LogItem> _dictionaryForCommand(const Text& command,
                                                const std::vector<Text>& arguments, const Text& name,
                                                std::uint64_t maxSize) const;
-  vek_object* _copyResponseForDiagnosticMessagesQuery(vek_object* query) const;
-  Text _stringForDiagnosticMessagesResponse(vek_object* response,
-                                            std::optional<qz::Date>* lastModified) const;
   std::optional<LogItem> _dictionaryForDiagnosticMessages() const;
-  Text _stringWithResultsOfVEKQuery(vek_object* query, std::uint64_t maxSize,
-                                    std::optional<qz::Date>* lastModified) const;
   std::optional<LogItem> _dictionaryForVEKMessagesMaxSize(std::uint64_t maxSize) const;
   std::optional<LogItem> _dictionaryForKernelMessagesMaxSize(std::uint64_t maxSize) const;
 

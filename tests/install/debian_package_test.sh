@@ -38,6 +38,12 @@ for part in usr/bin/qzreport usr/bin/vek-log usr/bin/vek-query \
   usr/share/doc/qzlogs/copyright usr/share/doc/qzlogs/changelog.gz; do
   [[ -f $root/$part ]] || fail "the package lacks /$part"
 done
+# The packaged page names the files where the package puts them.
+files=$(zcat "$root/usr/share/man/man1/qzreport.1.gz" |
+  awk '/^\.SH /{shown = $2 == "FILES"} shown')
+[[ $files == *"/usr/local"* ]] && fail "the packaged manual page names /usr/local: $files"
+[[ $files == *"/usr/lib/"*"qzreport/plugins/qzlogs\-reporter.so"* ]] ||
+  fail "the packaged manual page does not name the module's place: $files"
 module=$(find "$root/usr/lib" -path '*/qzreport/plugins/qzlogs-reporter.so')
 library=$(find "$root/usr/lib" -path '*/qzreport/support/libqzsupport.so.0')
 [[ -n $module ]] || fail "the package lacks the module"
