@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/file_readers.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/temp_dir.h"
 
@@ -336,6 +337,78 @@ TEST_F(PosixFileSystemTest, GivesNothingAtOnceForWhatIsNotARegularFile) {
   }
   if (!writerClosed) close(writer);
   close(socketFd);
+}
+
+TEST_F(PosixFileSystemTest, ARecordLogIsReadWholeRecordsWithinItsBoundAndProcFilesToTheirEnd) {
+  root_.writeFile("dev/kmsg", "6,1,0,-;first\n6,2,5,-;second\n6,3,9,-;third");
+  EXPECT_EQ(files_.readRecordLog("/dev/kmsg", 1000),
+            std::optional<std::string>("6,1,0,-;first\n6,2,5,-;second\n6,3,9,-;third\n"));
+  EXPECT_EQ(files_.readRecordLog("/dev/kmsg", 20), std::optional<std::string>("6,3,9,-;third\n"))
+      << "only whole records, the newest";
+  EXPECT_FALSE(files_.readRecordLog("/dev/missing", 1000));
+  root_.makeDirectory("dev/folder");
+  EXPECT_FALSE(files_.readRecordLog("/dev/folder", 1000));
+  // A file of the kernel's that claims no size is read all the same.
+  const PosixFileSystem machine("/");
+  const std::optional<std::string> stat = machine.readRecordLog("/proc/self/stat", 4096);
+  ASSERT_TRUE(stat.has_value());
+  EXPECT_FALSE(stat->empty());
+}
+
+TEST_F(PosixFileSystemTest, TheReasonASourceCannotBeReadNamesWhoMayReadIt) {
+  const std::string file = root_.writeFile("var/log/auth.log", "x\n");
+  EXPECT_EQ(files_.unreadableReason("/var/log/auth.log"), std::nullopt) << "readable";
+  EXPECT_EQ(files_.unreadableReason("/var/log/missing.log"), std::nullopt) << "missing";
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may read every file";
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  EXPECT_EQ(files_.unreadableReason("/var/log/auth.log"),
+            "permission denied (readable by nobody but the superuser)");
+  ASSERT_EQ(chmod(root_.pathOf("var/log").c_str(), 0), 0);
+  EXPECT_EQ(files_.unreadableReason("/var/log/auth.log"),
+            "permission denied (a folder on its path may not be entered)");
+  chmod(root_.pathOf("var/log").c_str(), 0755);
+}
+
+TEST(FileReadersTest, ReadersAreSaidFromTheModeAndTheOwners) {
+  struct Case {
+    mode_t mode;
+    std::string readers;
+  };
+  const Case cases[] = {
+      {0640, "readable by root and the group root"},  {0600, "readable by root only"},
+      {0040, "readable by the group root"},           {0644, "readable by everyone"},
+      {0000, "readable by nobody but the superuser"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readers);
+    struct stat info {};
+    info.st_mode = S_IFREG | c.mode;
+    info.st_uid = 0;
+    info.st_gid = 0;
+    EXPECT_EQ(readersOf(info), c.readers);
+  }
+  struct stat unnamed {};
+  unnamed.st_mode = S_IFREG | 0640;
+  unnamed.st_uid = 4000000;
+  unnamed.st_gid = 4000000;
+  EXPECT_EQ(readersOf(unnamed), "readable by user 4000000 and the group 4000000");
+}
+
+TEST_F(PosixFileSystemTest, SettingsOthersCouldChangeAreNamedWithTheReason) {
+  const std::string file = root_.writeFile("etc/qzlogs/sources.d/10.conf", "");
+  EXPECT_EQ(files_.changeableByOthers("/etc/qzlogs/sources.d/10.conf"), std::nullopt);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  EXPECT_EQ(files_.changeableByOthers("/etc/qzlogs/sources.d/10.conf"), "its group may write it");
+  ASSERT_EQ(chmod(file.c_str(), 0646), 0);
+  EXPECT_EQ(files_.changeableByOthers("/etc/qzlogs/sources.d/10.conf"), "everyone may write it");
+  EXPECT_EQ(files_.changeableByOthers("/etc/qzlogs/sources.d/missing.conf"),
+            "it cannot be looked at");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(chown(file.c_str(), 4000000, 0), 0);
+    EXPECT_EQ(files_.changeableByOthers("/etc/qzlogs/sources.d/10.conf"),
+              "it is owned by user 4000000");
+  }
 }
 
 }  // namespace

@@ -789,3 +789,28 @@ TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QzreportTest, TheCatalogueChosenIsNamedInTheHeaderAndOnlyThen) {
+  const auto catalogueOf = [](const std::vector<std::string>& arguments) {
+    const ChildResult result = runQzreport(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::optional<JsonValue> report = qztest::parseJson(result.standardOutput);
+    EXPECT_TRUE(report.has_value()) << result.standardOutput.substr(0, 400);
+    const JsonValue* header = report ? report->member(u"reportHeader") : nullptr;
+    const JsonValue* catalogue = header != nullptr ? header->member(u"catalogue") : nullptr;
+    return catalogue != nullptr ? std::optional(catalogue->string) : std::nullopt;
+  };
+  EXPECT_EQ(catalogueOf({"--format", "json"}), std::nullopt);
+  EXPECT_EQ(catalogueOf({"--format", "json", "--catalogue", "linux"}), u"linux");
+  EXPECT_EQ(catalogueOf({"--format", "json", "--catalogue", "specified"}), u"specified");
+
+  const ChildResult text = runQzreport({"--catalogue=linux"});
+  ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+  EXPECT_NE(text.standardOutput.find("\nCatalogue:        linux\n"), std::string::npos)
+      << text.standardOutput.substr(0, 600);
+  EXPECT_EQ(runQzreport({}).standardOutput.find("Catalogue:"), std::string::npos);
+}
+
+}  // namespace
