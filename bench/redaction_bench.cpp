@@ -96,7 +96,7 @@ void BM_CopyAndRedactTexts(benchmark::State& state) {
       benchmark::DoNotOptimize(copy.data());
       benchmark::ClobberMemory();
     }
-    replaced = redactor.replacements().size();
+    replaced = redactor.replacements().size();  // once per run, after the timed work
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitBytes(texts)));
   state.counters["distinct_originals"] = static_cast<double>(replaced);

@@ -6,6 +6,7 @@
 #include "host/redaction/command_secrets.h"
 
 #include <array>
+#include <cstdint>
 
 #include "host/redaction/ascii_class.h"
 
@@ -166,26 +167,25 @@ void addValue(std::vector<Span>& out, const Tool& tool, std::size_t begin, std::
 
 }  // namespace
 
+// For each length of a tool's name, the first letters such names have: one test rules out
+// nearly every word of a log before any name is compared.
+struct NameFilter {
+  std::uint32_t firsts[16] = {};
+};
+constexpr NameFilter kNameFilter = [] {
+  NameFilter filter;
+  for (const Tool& tool : kTools) filter.firsts[tool.name.size()] |= 1u << (tool.name[0] - u'a');
+  filter.firsts[6] |= 1u << (u'p' - u'a');  // printf
+  return filter;
+}();
+
 bool isPasswordCommand(std::u16string_view word) {
-  if (word.size() < 4 || word.size() > 13) return false;
-  switch (word[0]) {
-    case u'm':
-    case u's':
-    case u'u':
-    case u'd':
-    case u'p':
-    case u'n':
-    case u'b':
-    case u'l':
-    case u'r':
-    case u'c':
-    case u'h':
-    case u'e':
-    case u'o':
-      return toolNamed(word) != nullptr;
-    default:
-      return false;
+  if (word.size() < 4 || word.size() >= 16) return false;
+  const char16_t first = word[0];
+  if (first < u'a' || first > u'z' || !(kNameFilter.firsts[word.size()] >> (first - u'a') & 1)) {
+    return false;
   }
+  return toolNamed(word) != nullptr;
 }
 
 std::size_t commandSecrets(std::u16string_view command, std::u16string_view rest,

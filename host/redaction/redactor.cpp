@@ -10,6 +10,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <array>
 
 #include "host/redaction/address_scan.h"
 #include "host/redaction/ascii_class.h"
@@ -46,8 +47,10 @@ bool endsAuthority(char16_t c) {
 // The last labels of systemd's unit names ("user@1000.service"), which look like mail
 // domains but name no mail host.
 bool isUnitSuffix(std::u16string_view label) {
-  for (std::string_view suffix : {"service", "socket", "target", "mount", "automount", "timer",
-                                  "slice", "scope", "path", "device", "swap"}) {
+  static constexpr std::array<std::string_view, 11> kUnitSuffixes = {
+      "service", "socket", "target", "mount",  "automount", "timer",
+      "slice",   "scope",  "path",   "device", "swap"};
+  for (std::string_view suffix : kUnitSuffixes) {
     if (equalsIgnoringCase(label, suffix)) return true;
   }
   return false;
@@ -81,8 +84,9 @@ bool equalsLower(std::u16string_view s, std::u16string_view lower) {
 
 // The words before an IPv4-shaped number that make it a version ("firmware version 1.2.3.4").
 bool isVersionWord(std::u16string_view word) {
-  for (std::string_view v :
-       {"version", "ver", "firmware", "fw", "release", "build", "revision", "rev", "bios"}) {
+  static constexpr std::array<std::string_view, 9> kVersionWords = {
+      "version", "ver", "firmware", "fw", "release", "build", "revision", "rev", "bios"};
+  for (std::string_view v : kVersionWords) {
     if (equalsIgnoringCase(word, v)) return true;
   }
   return false;
@@ -91,8 +95,9 @@ bool isVersionWord(std::u16string_view word) {
 // The first labels of kernel settings ("vm.swappiness", "net.ipv4.ip_forward"): a host named
 // so is not meant there.
 bool isSettingsNamespace(std::u16string_view label) {
-  for (std::string_view ns :
-       {"abi", "crypto", "debug", "dev", "fs", "kernel", "net", "sunrpc", "user", "vm"}) {
+  static constexpr std::array<std::string_view, 10> kNamespaces = {
+      "abi", "crypto", "debug", "dev", "fs", "kernel", "net", "sunrpc", "user", "vm"};
+  for (std::string_view ns : kNamespaces) {
     if (equalsIgnoringCase(label, ns)) return true;
   }
   return false;
@@ -100,8 +105,10 @@ bool isSettingsNamespace(std::u16string_view label) {
 
 // The words that say the next one is an account's name: "user NAME", "for NAME", "USER=NAME".
 bool isAccountWord(std::u16string_view word) {
-  for (std::string_view w : {"user", "for", "by", "account", "login", "logname", "owner", "as",
-                             "sudo_user", "ruser", "acct", "username", "uid", "auid"}) {
+  static constexpr std::array<std::string_view, 14> kAccountWords = {
+      "user", "for",       "by",    "account", "login",    "logname", "owner",
+      "as",   "sudo_user", "ruser", "acct",    "username", "uid",     "auid"};
+  for (std::string_view w : kAccountWords) {
     if (equalsIgnoringCase(word, w)) return true;
   }
   return false;
@@ -109,8 +116,9 @@ bool isAccountWord(std::u16string_view word) {
 
 // The words that name a DHCP client's identifier, which is a hardware address or holds one.
 bool isClientIdWord(std::u16string_view word) {
-  for (std::string_view w : {"client-id", "clientid", "client-identifier", "client_id",
-                             "dhcp-client-identifier", "duid"}) {
+  static constexpr std::array<std::string_view, 6> kClientIdWords = {
+      "client-id", "clientid", "client-identifier", "client_id", "dhcp-client-identifier", "duid"};
+  for (std::string_view w : kClientIdWords) {
     if (equalsIgnoringCase(word, w)) return true;
   }
   return false;
@@ -157,6 +165,20 @@ bool isDottedMac(std::u16string_view word) {
     letter = letter || isAlpha(word[i]);
   }
   return letter;
+}
+
+// Whether a word of this first unit and length can be an address spelled as a name: "ip-",
+// "enx", a dotted hardware address, or a DHCP client's identifier's key.
+inline bool mayBeSpelledAddress(char16_t first, std::size_t length) {
+  switch (first | 0x20) {
+    case u'i':
+    case u'e':
+    case u'c':
+    case u'd':
+      return true;
+    default:
+      return length == 14;
+  }
 }
 
 // Addresses that identify no machine, left as they are so the report keeps reading well:
@@ -422,7 +444,7 @@ std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
   const char16_t next = at(j);
   std::size_t after = j;
   if (mayStartToken(in_[i], at(i + 1)) && shapedSecret(i, after)) return after;
-  if (spelledAddress(i, j, after)) return after;
+  if (mayBeSpelledAddress(in_[i], j - i) && spelledAddress(i, j, after)) return after;
   if ((next == u'=' && (in_[i] | 0x20) == u'd' && (at(i + 1) | 0x20) == u'c' && j - i == 2) &&
       directoryName(i, after)) {
     return after;
@@ -962,6 +984,7 @@ void Redactor::addPatternMatches(std::u16string_view text, std::vector<Finding>&
 }
 
 const std::u16string& Redactor::standInFor(const Finding& f, std::u16string_view spelling) {
+  if (f.known) return *f.known;
   if (const std::u16string* known =
           standIns_.cached(f.category, HashedSpelling{spelling, f.hash})) {
     return *known;
@@ -1041,6 +1064,10 @@ std::vector<Redactor::Finding> Redactor::scan(std::u16string_view text) const {
       return names_.allowed(text.substr(f.begin, f.end - f.begin));
     });
   }
+  for (Finding& f : found) {
+    f.known =
+        standIns_.cached(f.category, HashedSpelling{text.substr(f.begin, f.end - f.begin), f.hash});
+  }
   return found;
 }
 
@@ -1056,8 +1083,14 @@ std::vector<const std::u16string*> Redactor::standInsFor(std::u16string_view tex
 
 std::u16string Redactor::replaced(std::u16string_view text, const std::vector<Finding>& found,
                                   const std::vector<const std::u16string*>& standIns) {
+  // The exact length first: stand-ins may be longer than their originals, and a text that
+  // grew past what was reserved would be copied again into twice the room.
+  std::size_t length = text.size();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    length = length - (found[i].end - found[i].begin) + standIns[i]->size();
+  }
   std::u16string out;
-  out.reserve(text.size());
+  out.reserve(length);
   std::size_t copied = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
     out.append(text.substr(copied, found[i].begin - copied));

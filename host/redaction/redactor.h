@@ -34,7 +34,7 @@ class Redactor {
   bool redact(std::u16string& text);
 
   // Every original replaced so far, with its stand-in, in the order first seen.
-  const std::vector<Replacement>& replacements() const { return standIns_.replacements(); }
+  std::vector<Replacement> replacements() const { return standIns_.replacements(); }
 
   // The names of the categories replaced so far ("ipv4", "secret", ...), each once, in the
   // order of the mapping file's list: what a report's header can say was hidden.
@@ -49,7 +49,11 @@ class Redactor {
     Category category;
     const std::u16string* key;  // the known name or domain found, when it is one
     std::size_t hash;           // of the text found
+    // Its stand-in when the same spelling was replaced before, as most are: looked up by the
+    // scan, on whichever thread ran it, so that only new spellings cost the ordered step.
+    const std::u16string* known = nullptr;
   };
+  // Reads the stand-ins given so far, so it must not run while standInsFor does.
   std::vector<Finding> scan(std::u16string_view text) const;
   // The stand-in of each finding, in order: this is what numbers them, so it runs for the
   // texts one after another. The stand-ins live as long as the redactor.

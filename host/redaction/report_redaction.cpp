@@ -20,6 +20,8 @@ namespace {
 // Below this many code units in all, threads cost more than they save.
 constexpr std::size_t kUnitsPerThread = std::size_t{1} << 20;
 constexpr unsigned kMaxThreads = 4;
+// A window of texts holds about this many code units per thread.
+constexpr std::size_t kWindowUnitsPerThread = std::size_t{2} << 20;
 
 // The texts in reading order; with `places`, each one's place as keys and list indices,
 // which show no text of the report.
@@ -73,23 +75,39 @@ void inParallel(std::size_t count, unsigned threads, Work work) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Scanning and rewriting each text may run on any thread; giving the stand-ins runs here,
-// text after text.
+// Scanning each text may run on any thread; giving the stand-ins and rewriting run here,
+// text after text. The texts go through in windows of a bounded size, so what redaction
+// holds beside the report (what was found where) stays small whatever the report's size:
+// the report itself is rewritten in place, one text at a time.
 void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redactor,
                  RedactionTally* tally, const std::vector<std::string>& places) {
   const unsigned threads = threadsFor(texts);
-  std::vector<std::vector<Redactor::Finding>> found(texts.size());
-  inParallel(texts.size(), threads,
-             [&](std::size_t i) { found[i] = redactor.scan(*texts[i]->text()); });
-  std::vector<std::vector<const std::u16string*>> standIns(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    standIns[i] = redactor.standInsFor(*texts[i]->text(), found[i]);
-    if (tally) tally->note(*texts[i]->text(), found[i], standIns[i], [&] { return places[i]; });
+  const std::size_t windowUnits = kWindowUnitsPerThread * threads;
+  std::vector<std::vector<Redactor::Finding>> found;
+  std::vector<std::vector<const std::u16string*>> standIns;
+  for (std::size_t begin = 0; begin < texts.size();) {
+    std::size_t end = begin, units = 0;
+    while (end < texts.size() && (end == begin || units < windowUnits)) {
+      units += texts[end++]->text()->size();
+    }
+    const std::size_t count = end - begin;
+    found.assign(count, {});
+    standIns.assign(count, {});
+    inParallel(count, threads,
+               [&](std::size_t i) { found[i] = redactor.scan(*texts[begin + i]->text()); });
+    // The rewriting too runs here: a text rewritten on another thread would take its room
+    // from that thread's own heap, while the room of the text it replaces goes back to this
+    // one's, and the report would in the end take its size twice.
+    for (std::size_t i = 0; i < count; ++i) {
+      qz::PropertyValue& value = *texts[begin + i];
+      const platform::Text& text = *value.text();
+      standIns[i] = redactor.standInsFor(text, found[i]);
+      if (tally) tally->note(text, found[i], standIns[i], [&] { return places[begin + i]; });
+      if (!found[i].empty())
+        value = qz::PropertyValue(Redactor::replaced(text, found[i], standIns[i]));
+    }
+    begin = end;
   }
-  inParallel(texts.size(), threads, [&](std::size_t i) {
-    if (found[i].empty()) return;
-    *texts[i] = qz::PropertyValue(Redactor::replaced(*texts[i]->text(), found[i], standIns[i]));
-  });
 }
 
 }  // namespace

@@ -187,9 +187,16 @@ std::u16string StandIns::next(Category category, std::u16string_view key) {
 void StandIns::record(Category category, std::u16string_view spelling,
                       const std::u16string& standIn) {
   Table& spellings = spellings_[static_cast<std::size_t>(category)];
-  if (spellings.emplace(std::u16string(spelling), standIn).second) {
-    replacements_.push_back({category, std::u16string(spelling), standIn});
-  }
+  const auto [entry, added] = spellings.emplace(std::u16string(spelling), standIn);
+  if (added) order_.emplace_back(category, &*entry);
+}
+
+std::vector<Replacement> StandIns::replacements() const {
+  std::vector<Replacement> out;
+  out.reserve(order_.size());
+  for (const auto& [category, entry] : order_)
+    out.push_back({category, entry->first, entry->second});
+  return out;
 }
 
 const std::u16string* StandIns::cached(Category category, std::u16string_view spelling) const {
@@ -207,6 +214,11 @@ const std::u16string* StandIns::cached(Category category, const HashedSpelling& 
 const std::u16string& StandIns::lookUp(Category category, std::u16string key,
                                        std::u16string_view spelling) {
   if (const std::u16string* known = cached(category, spelling)) return *known;
+  if (category == Category::kSecret) {
+    // A secret is its own key: the table of spellings is the only one it needs.
+    record(category, spelling, next(category, key));
+    return *cached(category, spelling);
+  }
   const std::u16string& standIn = standInOf(category, std::move(key));
   record(category, spelling, standIn);
   return standIn;

@@ -92,7 +92,8 @@ class StandIns {
   const std::u16string* cached(Category category, const HashedSpelling& spelling) const;
 
   // Every replaced spelling, in the order first replaced.
-  const std::vector<Replacement>& replacements() const { return replacements_; }
+  std::vector<Replacement> replacements() const;
+  std::size_t replacementCount() const { return order_.size(); }
 
  private:
   struct Hash {
@@ -118,7 +119,9 @@ class StandIns {
   std::uint32_t counts_[kCategoryCount] = {};
   std::uint32_t people_ = 0;         // users and e-mail addresses share one numbering
   Table spellings_[kCategoryCount];  // every spelling replaced, to its stand-in
-  std::vector<Replacement> replacements_;
+  // The spellings in the order first replaced, as their entries above, which stay where they
+  // are: the record costs no second copy of every original.
+  std::vector<std::pair<Category, const Table::value_type*>> order_;
 };
 
 }  // namespace redact
