@@ -19,6 +19,6 @@ set(QZ_LAYERS
   "host/redaction:platform/qzsupport base/config"
   "host/findings:platform/qzsupport base/config"
   "host/fleet:host/render host/output platform/qzsupport base/system base/text"
-  "host/program:host/render host/redaction host/fleet base/options"
+  "host/program:host/render host/redaction host/fleet base/options platform/vek"
   "tools:platform/vek base/options"
 )

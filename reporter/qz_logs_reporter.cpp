@@ -183,18 +183,6 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
   storeRead_.reset();
   itemFacts_ = qz::Dictionary{};
   namesMet_.clear();
-  narrowing_.bootId.reset();
-  bootResolved_ = true;
-  if (bootChoice_) {
-    // The boot is looked up anew in the store each update, as the items read it.
-    vek::Handle store(vek_open_path(nullptr, 0));
-    const std::optional<std::vector<vek::Boot>> boots =
-        store ? vek::bootsOf(store.get()) : std::nullopt;
-    const std::optional<vek::Boot> boot =
-        boots ? vek::chooseBoot(*boots, *bootChoice_) : std::nullopt;
-    bootResolved_ = boot.has_value();
-    if (boot) narrowing_.bootId = boot->id;
-  }
   qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
   if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
 
@@ -238,6 +226,7 @@ void QZLogsReporter::configure(const qz::PropertyValue& settings) {
     narrowing_.priority = static_cast<int>(std::min<std::uint64_t>(*level, 7));
   }
   bootChoice_.reset();
+  bootResolved_ = true;
   if (const qz::PropertyValue* boot = dictionary->find(u"boot"); boot != nullptr && boot->text()) {
     bootChoice_ = platform::encodeUtf8Lossy(*boot->text());
   }
@@ -258,7 +247,27 @@ void QZLogsReporter::configure(const qz::PropertyValue& settings) {
   }
   qz::Dictionary facts;
   facts.set(u"itemNames", catalogueNames());
+  if (bootChoice_) {
+    if (std::optional<std::string> problem = resolveBoot()) {
+      facts.set(u"bootProblem", platform::decodeUtf8Strict(*problem).value_or(Text()));
+    }
+  }
   facts_.emplace(std::move(facts));
+}
+
+std::optional<std::string> QZLogsReporter::resolveBoot() {
+  narrowing_.bootId.reset();
+  bootResolved_ = false;
+  vek::Handle store(vek_open_path(nullptr, 0));
+  if (!store) return "there is no system log store (no journal, and no /var/log/vek)";
+  std::string why;
+  const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get(), &why);
+  if (!boots) return "the system log store is the native store, which keeps no boots";
+  const std::optional<vek::Boot> boot = vek::chooseBoot(*boots, *bootChoice_, &why);
+  if (!boot) return why;
+  narrowing_.bootId = boot->id;
+  bootResolved_ = true;
+  return std::nullopt;
 }
 
 qz::List QZLogsReporter::catalogueNames() const {

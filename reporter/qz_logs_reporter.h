@@ -45,7 +45,9 @@ class QZLogsReporter : public qz::QZReporter {
   //   "isoDates", "utc" numbers, nonzero for yes: the store items' dates as ISO 8601 with
   //                     the offset (in UTC with "utc") instead of the locale's form
   // Other keys and values are ignored. After configure, before any update, the facts hold
-  // "itemNames": the name keys of the chosen catalogue's entries, in its order, each once.
+  // "itemNames": the name keys of the chosen catalogue's entries, in its order, each once;
+  // and "bootProblem", a line saying why, when "boot" names no boot of the store (the boot
+  // is looked up here, once: the updates read the boot it named).
   void configure(const qz::PropertyValue& settings) override;
 
   // Returns the report dictionary of the base class, changed in place; nothing when the
@@ -119,6 +121,8 @@ class QZLogsReporter : public qz::QZReporter {
   std::optional<LogItem> selectionItem(const std::vector<Conjunction>& conjunctions,
                                        std::u16string_view name, std::uint64_t maxSize,
                                        std::u16string_view label, std::string_view storeKind) const;
+  // Finds the boot of "boot" in the default store; why not, when it cannot.
+  std::optional<std::string> resolveBoot();
 
   // Notes the store a system log search opened (nothing: it opened none); the first store an
   // update opens is the one named.

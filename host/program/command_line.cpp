@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
 #include "base/options/visible_text.h"
+#include "platform/vek/boot_choice.h"
+#include "platform/vek/priority_names.h"
 
 namespace qz {
 namespace {
@@ -30,6 +33,15 @@ enum OptionId {
   kRedactAllow,
   kCatalogue,
   kSources,
+  kSince,
+  kUntil,
+  kUtc,
+  kBoot,
+  kPriority,
+  kOnly,
+  kSkip,
+  kIsoDates,
+  kListItems,
 };
 
 constexpr cli::Option kOptions[] = {
@@ -85,6 +97,32 @@ constexpr cli::Option kOptions[] = {
     {kSources, '\0', "sources", cli::Value::kRequired, "DIR",
      "also read site sources from DIR/*.conf after those in\n"
      "/etc/qzlogs/sources.d (needs --catalogue linux)"},
+    {kSince, '\0', "since", cli::Value::kRequired, "DATE",
+     "only store messages of DATE or later (YYYY-MM-DD\n"
+     "[HH:MM[:SS]], HH:MM[:SS], today, yesterday, now, or\n"
+     "an offset such as -1h or +15min), in local time"},
+    {kUntil, '\0', "until", cli::Value::kRequired, "DATE",
+     "only store messages of DATE or earlier"},
+    {kUtc, '\0', "utc", cli::Value::kNone, "",
+     "read --since and --until, and write --iso-dates, in UTC"},
+    {kBoot, '\0', "boot", cli::Value::kOptional, "BOOT",
+     "only store messages of one boot of the journal: 0 (the\n"
+     "default) the newest, -N the N-th before it, N the N-th\n"
+     "from the oldest, or a boot ID"},
+    {kPriority, '\0', "priority", cli::Value::kRequired, "LEVEL",
+     "only store messages of LEVEL or more urgent (emerg,\n"
+     "alert, crit, err, warning, notice, info, debug, or 0\n"
+     "to 7)"},
+    {kOnly, '\0', "only", cli::Value::kRequired, "KEYS",
+     "only the items of these name keys (commas between\n"
+     "them; --list-items lists them)"},
+    {kSkip, '\0', "skip", cli::Value::kRequired, "KEYS", "every item but those of these name keys"},
+    {kIsoDates, '\0', "iso-dates", cli::Value::kNone, "",
+     "write the store items' dates as ISO 8601 with the\n"
+     "offset (2026-12-22T16:46:37+01:00), or in UTC with --utc"},
+    {kListItems, '\0', "list-items", cli::Value::kNone, "",
+     "print the name keys of the module's items, one a line,\n"
+     "and exit"},
     {kNoFindings, '\0', "no-findings", cli::Value::kNone, "",
      "leave out the findings: the known failures (kernel\n"
      "panics, out-of-memory kills, disk errors...) counted\n"
@@ -130,6 +168,27 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
   if (given.id() == kNoFindings) {
     options.findings = false;
     return std::nullopt;
+  }
+  switch (given.id()) {
+    case kUtc:
+      options.utc = true;
+      return std::nullopt;
+    case kIsoDates:
+      options.isoDates = true;
+      return std::nullopt;
+    case kListItems:
+      options.listItems = true;
+      return std::nullopt;
+    case kBoot:
+      // Without a value, the newest boot.
+      options.boot = given.value.value_or("0");
+      if (!vek::isBootChoice(*options.boot)) {
+        return "bad boot " + cli::quotedText(*options.boot) +
+               " (expected 0, -N, N or a boot ID of 32 hex digits)";
+      }
+      return std::nullopt;
+    default:
+      break;
   }
   if (given.id() == kRedactDryRun) {
     options.redact = options.redactDryRun = true;
@@ -210,17 +269,62 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       options.redact = true;
       return std::nullopt;
     }
+    case kSince:
+      options.since = value;
+      return std::nullopt;
+    case kUntil:
+      options.until = value;
+      return std::nullopt;
+    case kPriority:
+      options.priority = vek::levelNumber(value);
+      if (!options.priority) {
+        return "bad level " + cli::quotedText(value) +
+               " (expected emerg, alert, crit, err, warning, notice, info, debug or 0 to 7)";
+      }
+      return std::nullopt;
+    case kOnly:
+    case kSkip: {
+      std::optional<std::vector<std::string>> keys = ruleIds(value);
+      if (!keys) return "option " + name + " needs name keys separated by commas";
+      (given.id() == kOnly ? options.only.emplace() : options.skip) = *keys;
+      return std::nullopt;
+    }
     case kRedactDryRun:
+      return std::nullopt;
+    default:
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+// --boot takes its value in the next argument too ("--boot -1"), as the journal's readers
+// do, where the shared syntax gives an optional value only after '=': an argument that is
+// a boot choice and follows --boot (or a prefix of it) is joined to it.
+std::vector<std::string> withBootValuesJoined(const std::vector<std::string>& arguments) {
+  std::vector<std::string> joined;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      joined.insert(joined.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                    arguments.end());
+      break;
+    }
+    const bool boot = argument.size() >= 4 && std::string_view("--boot").starts_with(argument);
+    if (boot && i + 1 < arguments.size() && vek::isBootChoice(arguments[i + 1])) {
+      joined.push_back("--boot=" + arguments[++i]);
+    } else {
+      joined.push_back(argument);
+    }
+  }
+  return joined;
 }
 
 }  // namespace
 
 std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     const std::vector<std::string>& arguments) {
-  auto parsed = cli::parseArguments(kOptions, arguments, cli::Operands::kAnywhere);
+  auto parsed =
+      cli::parseArguments(kOptions, withBootValuesJoined(arguments), cli::Operands::kAnywhere);
   if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) {
     return CommandLineError{error->message};
   }
@@ -256,6 +360,16 @@ std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     return CommandLineError{
         "option --redact-dry-run writes no mapping: --redact-map cannot be given"};
   }
+  // The form of the dates, once --utc is known; what they name is read when the run begins.
+  for (const auto& [text, name] :
+       {std::pair{&options.since, "--since"}, std::pair{&options.until, "--until"}}) {
+    if (*text && !cli::parseDateArgument(**text, 0, options.utc)) {
+      return CommandLineError{"bad date " + cli::quotedText(**text) + " for " + name};
+    }
+  }
+  if (options.fromJsonPath && (options.narrows() || options.listItems)) {
+    return CommandLineError{"option --from-json cannot be given with options for the module"};
+  }
   // A saved report was made (and redacted or not) on its own machine.
   if (options.fromJsonPath && (options.pluginPath || options.redact || options.catalogue)) {
     return CommandLineError{std::string("option --from-json cannot be given with ") +
@@ -281,11 +395,14 @@ std::string usageText(std::string_view programName) {
       "[--findings-skip ID,...]] [--catalogue specified|linux] [--sources DIR]\n"
       "--redact-dry-run[=values] [--redact-config PATH] [--redact-words W1,W2] "
       "[--redact-pattern RE] [--redact-domains D1,D2] [--redact-allow W1,W2]\n"
+      "[--since DATE] [--until DATE] [--utc] [--boot[=BOOT]] [--priority LEVEL]\n"
+      "[--only KEYS] [--skip KEYS] [--iso-dates] [--list-items]\n"
       "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"
       "--index DIR",
       "Runs the logs reporter module once and writes its report; or writes a report\n"
       "saved as JSON again; or writes the fleet index of a folder of JSON reports.",
-      "",
+      "--since, --until, --boot and --priority narrow what the two system log items\n"
+      "read; the items keep their size limits, filled from the messages asked for.",
   };
   return cli::helpText(help, kOptions);
 }

@@ -4,7 +4,9 @@
 //   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
 //            [--redact-map FILE] [--from-json FILE] [--no-findings | [--findings-dir DIR]
 //            [--findings-only ID,...] [--findings-skip ID,...]] [--catalogue specified|linux]
-//            [--sources DIR] [--help] [--version]
+//            [--sources DIR] [--since DATE] [--until DATE] [--utc] [--boot[=BOOT]]
+//            [--priority LEVEL] [--only KEYS] [--skip KEYS] [--iso-dates] [--list-items]
+//            [--help] [--version]
 //   qzreport --index DIR
 #pragma once
 
@@ -32,7 +34,7 @@ struct CommandLineOptions {
   std::optional<std::string> catalogue = std::nullopt;
   // More site sources (needs catalogue "linux").
   std::optional<std::string> sourcesDirectory = std::nullopt;
-  bool findings = true;                       // count known failures in the items' lines
+  bool findings = true;  // count known failures in the items' lines
   // The site's rules; the default folder when absent.
   std::optional<std::string> findingsDirectory{};
   std::vector<std::string> findingsOnly{};  // rule ids to keep; every rule when empty
@@ -44,6 +46,23 @@ struct CommandLineOptions {
   std::optional<std::string> redactPattern = {};     // a pattern to hide
   std::vector<std::string> redactDomains = {};       // more domains of the site's own
   std::vector<std::string> redactAllow = {};         // words never to replace
+  // Narrowing the store items: dates as given (read with the clock when the run begins; the
+  // form is checked here), a boot choice (0, -N, N or an ID), a level 0 to 7.
+  std::optional<std::string> since = {};
+  std::optional<std::string> until = {};
+  bool utc = false;  // dates read and written in UTC
+  std::optional<std::string> boot = {};
+  std::optional<int> priority = {};
+  // The entries walked, by name key (checked against the module's catalogue when it runs).
+  std::optional<std::vector<std::string>> only = {};
+  std::vector<std::string> skip = {};
+  bool isoDates = false;   // the store items' dates as ISO 8601
+  bool listItems = false;  // print the catalogue's name keys instead of a report
+
+  // Whether an option narrows or chooses what the module reads.
+  bool narrows() const {
+    return since || until || boot || priority || only || !skip.empty() || isoDates;
+  }
 
   friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

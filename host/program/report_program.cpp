@@ -4,19 +4,24 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 
+#include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/version_line.h"
+#include "base/options/visible_text.h"
 #include "base/system/file_place.h"
 #include "base/system/machine_identity.h"
 #include "base/system/posix_file_system.h"
 #include "base/system/private_file.h"
+#include "base/system/real_clock.h"
 #include "base/system/working_directory.h"
 #include "base/text/file_name_text.h"
+#include "base/text/utf8.h"
 #include "base/text/visible_controls.h"
 #include "host/fleet/fleet_index.h"
 #include "host/fleet/saved_report.h"
@@ -104,13 +109,74 @@ void renderReport(const ReportHeader& header, const Dictionary& report,
 
 // The settings the module is configured with, from the options: without options of the
 // module's own, the dictionary is empty.
-PropertyValue moduleSettings(const CommandLineOptions& options) {
+PropertyValue moduleSettings(const CommandLineOptions& options, std::int64_t now) {
   Dictionary settings;
   if (options.catalogue) settings.set(u"catalogue", platform::decodeFileName(*options.catalogue));
   if (options.sourcesDirectory) {
     settings.set(u"sourcesDirectory", platform::decodeFileName(*options.sourcesDirectory));
   }
+  // The dates' forms were checked with the options; here they are read against the clock.
+  for (const auto& [text, key] :
+       {std::pair{&options.since, u"since"}, std::pair{&options.until, u"until"}}) {
+    if (!*text) continue;
+    if (const std::optional<std::int64_t> moment =
+            cli::parseDateArgument(**text, now, options.utc)) {
+      settings.set(key, Date{static_cast<double>(*moment)});
+    }
+  }
+  if (options.priority)
+    settings.set(u"priority", Number(static_cast<std::int32_t>(*options.priority)));
+  if (options.boot) settings.set(u"boot", platform::decodeFileName(*options.boot));
+  const auto names = [](const std::vector<std::string>& keys) {
+    List list;
+    for (const std::string& key : keys) list.emplace_back(platform::decodeFileName(key));
+    return list;
+  };
+  if (options.only) settings.set(u"only", names(*options.only));
+  if (!options.skip.empty()) settings.set(u"skip", names(options.skip));
+  if (options.isoDates) settings.set(u"isoDates", Number(std::int32_t{1}));
+  if (options.utc && options.isoDates) settings.set(u"utc", Number(std::int32_t{1}));
   return settings;
+}
+
+// The name keys the module says its catalogue has, after configure.
+std::vector<Text> moduleItemNames(const QZReporter& reporter) {
+  std::vector<Text> names;
+  const PropertyValue* facts = reporter.reportFacts();
+  const Dictionary* dictionary = facts != nullptr ? facts->dictionary() : nullptr;
+  const PropertyValue* listed = dictionary != nullptr ? dictionary->find(u"itemNames") : nullptr;
+  if (listed == nullptr || listed->list() == nullptr) return names;
+  for (const PropertyValue& name : *listed->list()) {
+    if (const Text* text = name.text()) names.push_back(*text);
+  }
+  return names;
+}
+
+// The usage error for a name key of --only or --skip that the module's catalogue lacks, or
+// nothing when every one is known.
+std::optional<std::string> unknownNameKey(const CommandLineOptions& options,
+                                          const std::vector<Text>& known) {
+  for (const auto& [keys, option] :
+       {std::pair{options.only.value_or(std::vector<std::string>{}), "--only"},
+        std::pair{options.skip, "--skip"}}) {
+    for (const std::string& key : keys) {
+      if (std::find(known.begin(), known.end(), platform::decodeFileName(key)) == known.end()) {
+        return "unknown name key " + cli::quotedText(key) + " for " + option +
+               ", which --list-items lists";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The module's reason that --boot names no boot of its store, after configure; nothing when
+// it found the boot.
+std::optional<std::string> bootProblem(const QZReporter& reporter) {
+  const PropertyValue* facts = reporter.reportFacts();
+  const Dictionary* dictionary = facts != nullptr ? facts->dictionary() : nullptr;
+  const PropertyValue* problem = dictionary != nullptr ? dictionary->find(u"bootProblem") : nullptr;
+  if (problem == nullptr || problem->text() == nullptr) return std::nullopt;
+  return platform::encodeUtf8Lossy(*problem->text());
 }
 
 // The site's words to hide: its drop-in directory, the file or directory the options name,
@@ -250,7 +316,24 @@ int runWithOptions(const CommandLineOptions& options) {
   try {
     reporter.reset(plugin->factory()());
     if (!reporter) return fail("reporter module '" + *pluginPath + "' made no reporter");
-    reporter->configure(moduleSettings(options));
+    reporter->configure(moduleSettings(
+        options, static_cast<std::int64_t>(platform::RealClock().now().secondsSince1970)));
+    if (options.listItems || options.only || !options.skip.empty()) {
+      const std::vector<Text> names = moduleItemNames(*reporter);
+      if (options.listItems) {
+        std::string text;
+        for (const Text& name : names) text += platform::encodeUtf8Lossy(name) + "\n";
+        const Status written = writeToStandardOutput([&](OutputStream& out) { out.write(text); });
+        return written ? kExitSuccess : fail(written.error());
+      }
+      if (const std::optional<std::string> unknown = unknownNameKey(options, names)) {
+        writeErrorLine(cli::usageErrorLine(kProgramName, *unknown));
+        return kExitUsage;
+      }
+    }
+    if (const std::optional<std::string> problem = bootProblem(*reporter)) {
+      return fail("--boot " + cli::quotedText(options.boot.value_or("0")) + ": " + *problem);
+    }
     report = reporter->updateDictionary(hostObject);
     if (report == nullptr) return fail("the reporter returned no report");
     addReportFacts(reporter->reportFacts(), header);

@@ -1,0 +1,145 @@
+// qzreport's narrowing end to end: the real module on a fixture tree whose system log store
+// is a journal of known boots, levels and times (or the tree's native store), run with
+// --since, --until, --priority and --boot, the name keys of --only checked and listed, and
+// the errors a user meets named with their status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/host/support/child_process.h"
+#include "tests/support/journal_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qztest::ChildResult;
+using qztest::JournalEntry;
+
+const std::string kBin = QZ_BINARY_DIR "/bin";
+const std::string kQzreport = kBin + "/qzreport";
+const std::string kFixtureModule = kBin + "/qztest_fixture_root_module.so";
+
+constexpr std::uint64_t kSecond = 1'000'000;
+constexpr std::uint64_t kStart = 1797940800 * kSecond;  // 2026-12-22 12:00:00 UTC
+
+// Two boots of 60 entries, one a minute: entry n is "entry n", priority n % 8.
+class QzreportNarrowingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(qztest::journalRemotePath().empty()) << qztest::journalRemoteMissing();
+    std::vector<JournalEntry> entries;
+    std::vector<qztest::JournalClock> clocks;
+    for (int n = 0; n < 120; ++n) {
+      entries.push_back({kStart + static_cast<std::uint64_t>(n) * 60 * kSecond,
+                         {{"MESSAGE", "entry " + std::to_string(n)},
+                          {"SYSLOG_IDENTIFIER", "app"},
+                          {"PRIORITY", std::to_string(n % 8)}}});
+      clocks.push_back(
+          {static_cast<std::uint64_t>(n % 60 + 1) * 60 * kSecond,
+           n < 60 ? "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" : "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"});
+    }
+    ASSERT_EQ(qztest::writeJournal(journal_ + "/system.journal", entries, clocks), "");
+  }
+
+  ChildResult run(std::vector<std::string> arguments, bool journal = true) {
+    arguments.insert(arguments.begin(), {"--plugin", kFixtureModule});
+    qztest::ChildSetup setup;
+    setup.environment = {"QZTEST_ROOT=" + root_, "TZ=UTC", "LC_ALL=C.UTF-8"};
+    if (journal) setup.environment.push_back("QZTEST_JOURNAL=" + journal_);
+    return qztest::runChild(kQzreport, arguments, setup);
+  }
+
+  // The entry numbers of the all-messages item of a text report.
+  static std::vector<int> entriesIn(const std::string& report) {
+    std::vector<int> numbers;
+    const std::size_t start = report.find("=== System Log ===");
+    const std::size_t end = report.find("===", start + 20);
+    for (std::size_t at = report.find("entry ", start); at < end;
+         at = report.find("entry ", at + 1)) {
+      numbers.push_back(std::stoi(report.substr(at + 6)));
+    }
+    return numbers;
+  }
+
+  qztest::TempDir temp_;
+  std::string root_ = temp_.makeDirectory("root");
+  std::string journal_ = temp_.makeDirectory("journal");
+};
+
+std::vector<int> range(int first, int last, int step = 1, int levelAtMost = 7) {
+  std::vector<int> numbers;
+  for (int n = first; n <= last; n += step) {
+    if (n % 8 <= levelAtMost) numbers.push_back(n);
+  }
+  return numbers;
+}
+
+TEST_F(QzreportNarrowingTest, SinceUntilPriorityAndBootNarrowTheSystemLogItem) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<int> entries;
+  };
+  const Case cases[] = {
+      {{"--since", "2026-12-22 12:30", "--until", "2026-12-22 12:40"}, range(30, 40)},
+      {{"--since", "2026-12-22 13:50"}, range(110, 119)},
+      {{"--priority", "err"}, range(0, 119, 1, 3)},
+      {{"--boot", "-1"}, range(0, 59)},
+      {{"--boot", "aaaaaaaa-aaaa-aaaa-aaaa-aaaaaaaaaaaa", "--priority", "0"}, range(0, 59, 8)},
+      {{"--boot", "--since", "2026-12-22 13:58"}, range(118, 119)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--only", "vek_messages_description", "--utc"});
+    const ChildResult result = run(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(entriesIn(result.standardOutput), c.entries);
+  }
+}
+
+TEST_F(QzreportNarrowingTest, WithoutOptionsTheItemReadsTheWholeJournalNewestLast) {
+  const ChildResult plain = run({"--format", "json"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
+  EXPECT_EQ(plain.standardOutput.find("\"narrowing\""), std::string::npos);
+  EXPECT_NE(plain.standardOutput.find("entry 119"), std::string::npos);
+}
+
+TEST_F(QzreportNarrowingTest, ItemKeysAreListedAndAnUnknownOneIsAUsageError) {
+  const ChildResult listed = run({"--list-items"});
+  ASSERT_EQ(listed.exitStatus, 0) << listed.standardError;
+  EXPECT_TRUE(listed.standardOutput.starts_with(
+      "vek_messages_description\ndiagnostic_messages_description\n"))
+      << listed.standardOutput;
+  EXPECT_NE(listed.standardOutput.find("\nkernel_log_description\n"), std::string::npos);
+
+  const ChildResult unknown = run({"--only", "vek_messages_description,mail_lgo_description"});
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_EQ(unknown.standardOutput, "");
+  EXPECT_NE(unknown.standardError.find(
+                "qzreport: unknown name key 'mail_lgo_description' for --only, which --list-items "
+                "lists"),
+            std::string::npos)
+      << unknown.standardError;
+}
+
+TEST_F(QzreportNarrowingTest, ABootTheStoreLacksOrANativeStoreIsAClearError) {
+  const ChildResult missing = run({"--boot", "-2"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.standardOutput, "");
+  EXPECT_NE(
+      missing.standardError.find("qzreport: --boot '-2': no boot -2: the store holds 2 boots"),
+      std::string::npos)
+      << missing.standardError;
+
+  temp_.makeDirectory("root/var/log/vek");
+  const ChildResult native = run({"--boot"}, false);
+  EXPECT_EQ(native.exitStatus, 1);
+  EXPECT_NE(native.standardError.find(
+                "qzreport: --boot '0': the system log store is the native store, which keeps no "
+                "boots"),
+            std::string::npos)
+      << native.standardError;
+}
+
+}  // namespace
