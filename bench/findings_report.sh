@@ -39,8 +39,8 @@ failures = [
 for r in range(count):
     text, n, size = [], r * 1000, 0
     while size < 65536:
-        table = failures if n % 50 == 49 else ordinary
-        line = table[n % len(table)].format(p=1000 + n % 30000, a=n % 31, b=(n // 7) % 37)
+        table, pick = (failures, n // 50) if n % 50 == 49 else (ordinary, n)
+        line = table[pick % len(table)].format(p=1000 + n % 30000, a=n % 31, b=(n // 7) % 37)
         text.append(line); size += len(line); n += 1
     open(f"{folder}/panic-{r:05d}.panic", "w").write("".join(text)[:65536])
 PY

@@ -4,8 +4,11 @@
 #include "host/findings/report_findings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "base/text/utf8.h"
 #include "base/text/utf8_output.h"
@@ -113,11 +116,15 @@ struct ItemTally {
   }
 };
 
-void scanItem(std::size_t index, std::string_view text, const RuleEngine& engine,
-              const std::vector<bool>& applies, std::vector<Tally>& tallies) {
+// The rules that count in one item, each with its tally there.
+using ItemResult = std::vector<std::pair<std::uint32_t, Tally>>;
+
+ItemResult tallyItem(std::size_t index, std::string_view text,
+                     const std::vector<LineMatch>& matches, const RuleEngine& engine,
+                     const std::vector<bool>& applies) {
   const std::vector<Rule>& rules = engine.rules();
   std::vector<ItemTally> items(rules.size());
-  for (const LineMatch& match : engine.matchLines(text)) {
+  for (const LineMatch& match : matches) {
     if (!applies[match.rule]) continue;
     const Rule& rule = rules[match.rule];
     ItemTally& item = items[match.rule];
@@ -133,9 +140,57 @@ void scanItem(std::size_t index, std::string_view text, const RuleEngine& engine
     }
     if (rule.threshold) item.addTime(*rule.threshold, lineTime(line));
   }
-  for (std::size_t r = 0; r < rules.size(); ++r) {
-    if (items[r].counts(rules[r].threshold)) tallies[r].add(items[r].tally);
+  ItemResult result;
+  for (std::uint32_t r = 0; r < rules.size(); ++r) {
+    if (items[r].tally.count > 0 && items[r].counts(rules[r].threshold)) {
+      result.emplace_back(r, std::move(items[r].tally));
+    }
   }
+  return result;
+}
+
+// Below this many code units in all, threads cost more than they save.
+constexpr std::size_t kUnitsPerThread = std::size_t{1} << 20;
+constexpr unsigned kMaxThreads = 4;
+
+struct ItemWork {
+  std::size_t index;
+  const Text* text;
+  std::vector<bool> applies;
+};
+
+// Scans the items on a few threads at once when they are large, each thread with its own
+// scanner; the results are merged afterwards in item order, so they do not depend on which
+// thread took which item.
+std::vector<ItemResult> scanItems(const std::vector<ItemWork>& work, const RuleEngine& engine) {
+  std::size_t units = 0;
+  for (const ItemWork& item : work) units += item.text->size();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>({units / kUnitsPerThread + 1, cores, kMaxThreads, work.size()}));
+  std::vector<ItemResult> results(work.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;
+  const auto run = [&] {
+    try {
+      const RuleEngine::Scanner scanner(engine);
+      std::string utf8;
+      for (std::size_t i; !failed && (i = next++) < work.size();) {
+        displayUtf8(*work[i].text, utf8);
+        results[i] =
+            tallyItem(work[i].index, utf8, scanner.matchLines(utf8), engine, work[i].applies);
+      }
+    } catch (...) {
+      if (!failed.exchange(true)) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(run);
+  run();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+  return results;
 }
 
 std::vector<Finding> rankedFindings(const RuleEngine& engine, const std::vector<Tally>& tallies) {
@@ -186,7 +241,7 @@ std::vector<Finding> reportFindings(const qz::Dictionary& report, const RuleEngi
   const qz::PropertyValue* itemsValue = report.find(u"_items");
   const qz::List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
   if (items == nullptr || engine.rules().empty()) return {};
-  std::string utf8;
+  std::vector<ItemWork> work;
   for (std::size_t i = 0; i < items->size(); ++i) {
     const qz::Dictionary* item = (*items)[i].dictionary();
     if (item == nullptr) continue;
@@ -197,15 +252,19 @@ std::vector<Finding> reportFindings(const qz::Dictionary& report, const RuleEngi
     for (std::size_t r = 0; r < applies.size(); ++r) {
       applies[r] = ruleAppliesTo(engine.rules()[r], *item);
     }
-    displayUtf8(*text, utf8);
-    scanItem(i, utf8, engine, applies, tallies);
+    work.push_back({i, text, std::move(applies)});
+  }
+  for (const ItemResult& result : scanItems(work, engine)) {
+    for (const auto& [rule, tally] : result) tallies[rule].add(tally);
   }
   return rankedFindings(engine, tallies);
 }
 
 std::vector<Finding> textFindings(std::string_view utf8, const RuleEngine& engine) {
   std::vector<Tally> tallies(engine.rules().size());
-  scanItem(0, utf8, engine, std::vector<bool>(engine.rules().size(), true), tallies);
+  const ItemResult result = tallyItem(0, utf8, engine.matchLines(utf8), engine,
+                                      std::vector<bool>(engine.rules().size(), true));
+  for (const auto& [rule, tally] : result) tallies[rule].add(tally);
   return rankedFindings(engine, tallies);
 }
 

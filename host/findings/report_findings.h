@@ -46,6 +46,7 @@ struct Finding {
 // by rule id. A rule with a threshold counts only in the items where, at some point,
 // `count` of its lines fall within `seconds` (lines without a time at their start are left
 // out of that measure; in an item where no line has one, its lines are counted as a whole).
+// A large report's items are scanned on a few threads at once; the findings are the same.
 std::vector<Finding> reportFindings(const qz::Dictionary& report, const RuleEngine& engine);
 
 // The same over one text, as item 0: for tests, the fuzz target and the benchmarks.

@@ -302,6 +302,25 @@ std::string RuleEngine::databaseFile() const {
 bool RuleEngine::loadedPrebuilt() const { return state_->prebuilt; }
 
 std::vector<LineMatch> RuleEngine::matchLines(std::string_view text) const {
+  return matchLinesWith(text, state_->scratch);
+}
+
+RuleEngine::Scanner::Scanner(const RuleEngine& engine) : engine_(engine) {
+  hs_scratch_t* clone = nullptr;
+  if (engine.state_->scratch != nullptr &&
+      hs_clone_scratch(engine.state_->scratch, &clone) != HS_SUCCESS) {
+    throw std::runtime_error("cannot allocate the findings engine's scratch space");
+  }
+  scratch_ = clone;
+}
+
+RuleEngine::Scanner::~Scanner() { hs_free_scratch(static_cast<hs_scratch_t*>(scratch_)); }
+
+std::vector<LineMatch> RuleEngine::Scanner::matchLines(std::string_view text) const {
+  return engine_.matchLinesWith(text, scratch_);
+}
+
+std::vector<LineMatch> RuleEngine::matchLinesWith(std::string_view text, void* scratch) const {
   std::vector<LineMatch> matches;
   if (state_->database.database == nullptr || text.empty()) return matches;
   ScanCursor cursor;
@@ -327,7 +346,7 @@ std::vector<LineMatch> RuleEngine::matchLines(std::string_view text) const {
     };
     const hs_error_t status =
         hs_scan(state_->database.database, text.data() + begin, static_cast<unsigned>(length), 0,
-                state_->scratch, onPieceMatch, &shifted);
+                static_cast<hs_scratch_t*>(scratch), onPieceMatch, &shifted);
     if (status != HS_SUCCESS) throw std::runtime_error("the findings engine failed to scan");
     begin += length;
   }

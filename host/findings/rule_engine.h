@@ -71,13 +71,29 @@ class RuleEngine {
   // bytes are accepted. Not for use by two threads at once (it reuses its scratch space).
   std::vector<LineMatch> matchLines(std::string_view text) const;
 
+  // Scans for one thread: matchLines with scratch space of its own, so that several threads
+  // can scan with one engine at once (each with its scanner).
+  class Scanner {
+   public:
+    explicit Scanner(const RuleEngine& engine);
+    ~Scanner();
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+    std::vector<LineMatch> matchLines(std::string_view text) const;
+
+   private:
+    const RuleEngine& engine_;
+    void* scratch_ = nullptr;  // the library's scratch space
+  };
+
   // The detail the rule takes from one of its lines; nothing when the rule names none or
-  // its expression does not match there.
+  // its expression does not match there. Any thread may ask at once.
   std::optional<std::string> detailOf(std::uint32_t rule, std::string_view line) const;
 
  private:
   struct Automaton;
   explicit RuleEngine(std::vector<Rule> rules);
+  std::vector<LineMatch> matchLinesWith(std::string_view text, void* scratch) const;
 
   std::vector<Rule> rules_;
   std::unique_ptr<Automaton> state_;

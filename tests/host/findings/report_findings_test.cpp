@@ -205,6 +205,31 @@ TEST(ReportFindingsTest, KeepsAtMostAFewDistinctDetails) {
   EXPECT_THAT(found[0].details, testing::ElementsAre(u"aa", u"bb", u"cc", u"dd", u"ee"));
 }
 
+// Items large enough to be scanned on several threads give what one scan of each gives.
+TEST(ReportFindingsTest, ALargeReportScannedOnThreadsGivesTheFindingsOfEachItemInOrder) {
+  Rule oom = rule("oom-kill", Severity::kCritical, {"Killed process"});
+  oom.detail = R"(Killed process ([0-9]+))";
+  const auto engine = engineOf({oom, rule("link", Severity::kWarning, {"Link is Down"})});
+  List items;
+  std::vector<Finding> expected;
+  std::u16string filler;
+  for (int i = 0; i < 20000; ++i) filler += u"Dec 24 09:00:01 web3 kernel: an ordinary line\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::u16string line =
+        u"Killed process " + platform::textFromAscii(std::to_string(100 + i)) + u" (x)\n";
+    items.push_back(
+        item("log", "/var/log/x", filler + line + (i % 3 == 0 ? u"Link is Down\n" : u"")));
+  }
+  const std::vector<Finding> found = findings::reportFindings(report(std::move(items)), *engine);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].count, 12u);
+  EXPECT_EQ(found[0].first, (LinePlace{0, 20001}));
+  EXPECT_EQ(found[0].last, (LinePlace{11, 20001}));
+  EXPECT_THAT(found[0].details, testing::ElementsAre(u"100", u"101", u"102", u"103", u"104"));
+  EXPECT_EQ(found[1].count, 4u);
+  EXPECT_EQ(found[1].last, (LinePlace{9, 20002}));
+}
+
 TEST(ReportFindingsTest, AReportWithoutItemsHasNoFindings) {
   const auto engine = engineOf({rule("x", Severity::kNotice, {"x"})});
   EXPECT_TRUE(findings::reportFindings(Dictionary(), *engine).empty());
