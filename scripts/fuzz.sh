@@ -39,7 +39,7 @@ if [[ ! $workers =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 targets=(tail_text_fuzz store_reader_fuzz diagnostic_render_fuzz json_writer_fuzz text_renderer_fuzz
-  redactor_fuzz html_renderer_fuzz findings_engine_fuzz)
+  redactor_fuzz html_renderer_fuzz findings_engine_fuzz json_reader_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (Debian packages: clang libclang-rt-14-dev)" >&2
