@@ -28,15 +28,20 @@ constexpr std::uint64_t kMicrosecondsApart = 20'000;         // 50 entries a sec
 const char* const kUnits[] = {"cron",   "sshd",           "dbus",   "systemd-logind", "rsyslog",
                               "chrony", "NetworkManager", "polkit", "udisksd"};
 
-// Entry n, with the fields the journal daemon gives a syslog or a kernel message.
-void appendEntry(std::int64_t n, std::string& out) {
+// Entry n, with the fields the journal daemon gives a syslog or a kernel message; of boot
+// `boot` when there are several.
+void appendEntry(std::int64_t n, std::string& out, int boots = 1, int boot = 0,
+                 std::uint64_t monotonic = 0) {
   const bool kernel = n % 100 == 0;
+  const bool error = boots > 1 && n % 500 == 1;
   const std::uint64_t realtime =
       kFirstRealtime + static_cast<std::uint64_t>(n) * kMicrosecondsApart;
   std::vector<std::pair<std::string, std::string>> fields = {
       {"_MACHINE_ID", "5c1e0f3a9d2b4e7f8a6c1d0e9f8a7b6c"},
       {"_HOSTNAME", "bench-host"},
-      {"PRIORITY", kernel ? "6" : "5"},
+      {"PRIORITY", kernel  ? "6"
+                   : error ? "3"
+                           : "5"},
   };
   if (kernel) {
     fields.insert(fields.end(), {{"_TRANSPORT", "kernel"},
@@ -64,7 +69,11 @@ void appendEntry(std::int64_t n, std::string& out) {
                                  {"MESSAGE", "request " + std::to_string(n) + " handled in " +
                                                  std::to_string(n % 97) + " ms"}});
   }
-  out += qztest::exportText({{realtime, fields}});
+  if (boots > 1) {
+    out += qztest::exportText({{realtime, fields}}, {{monotonic, benchBootId(boot)}});
+  } else {
+    out += qztest::exportText({{realtime, fields}});
+  }
 }
 
 [[noreturn]] void giveUp(const char* why) {
@@ -117,7 +126,13 @@ JournalSize journalSize(const std::string& directory) {
   return size;
 }
 
-void buildBenchJournal(const std::string& directory, std::int64_t entries) {
+std::string benchBootId(int boot) {
+  char id[33];
+  std::snprintf(id, sizeof id, "b00710%026x", boot);
+  return id;
+}
+
+void buildBenchJournal(const std::string& directory, std::int64_t entries, int boots) {
   const std::string complete = directory + "/complete";
   if (std::filesystem::exists(complete)) return;
   std::filesystem::remove_all(directory);
@@ -126,8 +141,11 @@ void buildBenchJournal(const std::string& directory, std::int64_t entries) {
   int input = -1;
   const pid_t converter = startConverter(directory + "/system.journal", input);
   std::string chunk;
+  const std::int64_t perBoot = boots > 1 ? (entries + boots - 1) / boots : entries;
   for (std::int64_t n = 0; n < entries; ++n) {
-    appendEntry(n, chunk);
+    const int boot = static_cast<int>(n / perBoot);
+    const auto monotonic = static_cast<std::uint64_t>(1000000 + (n % perBoot) * kMicrosecondsApart);
+    appendEntry(n, chunk, boots, boot, monotonic);
     if (chunk.size() > (1 << 20)) {
       if (!writeAll(input, chunk)) giveUp("systemd-journal-remote stopped reading");
       chunk.clear();

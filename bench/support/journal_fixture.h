@@ -10,8 +10,13 @@ namespace qzbench {
 
 // The journal of `entries` entries in `directory` (made, and left for the caller to remove).
 // Where `directory` holds a finished journal of that size already (marked by a file
-// "complete"), it is kept as it is. Aborts the run when the journal cannot be built.
-void buildBenchJournal(const std::string& directory, std::int64_t entries);
+// "complete"), it is kept as it is. Aborts the run when the journal cannot be built. With
+// `boots` above 1 the entries fall into that many boots of equal length, the ID of boot b
+// (from 0) being benchBootId(b), and one syslog entry in 500 is an error (priority 3).
+void buildBenchJournal(const std::string& directory, std::int64_t entries, int boots = 1);
+
+// The ID of the bench journal's boot `boot`: 32 lowercase hex digits.
+std::string benchBootId(int boot);
 
 // The files and bytes of the journal in `directory`.
 struct JournalSize {
