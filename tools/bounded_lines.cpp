@@ -2,6 +2,7 @@
 // stream without line ends at most the bound.
 #include "tools/bounded_lines.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace vektools {
@@ -17,11 +18,13 @@ BoundedLines::BoundedLines(std::FILE* input, std::size_t maxLength)
 bool BoundedLines::refill() {
   start_ = 0;
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), input_);
+  if (end_ == 0 && std::ferror(input_) && error_ == 0) error_ = errno;
   return end_ > 0;
 }
 
 LineRead BoundedLines::next(std::string& line) {
   line.clear();
+  endedByLineFeed_ = false;
   if (tooLong_) return LineRead::kTooLong;
   bool any = false;  // whether this line has begun: a last line without a line feed counts
   while (start_ < end_ || refill()) {
@@ -40,6 +43,7 @@ LineRead BoundedLines::next(std::string& line) {
     line.append(from, length);
     if (feed != nullptr) {
       start_ += length + 1;
+      endedByLineFeed_ = true;
       return LineRead::kLine;
     }
     start_ = end_;

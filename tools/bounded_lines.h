@@ -24,8 +24,11 @@ class BoundedLines {
   // a line.
   LineRead next(std::string& line);
 
-  // Whether reading the input failed (rather than reaching its end).
+  // Whether reading the input failed (rather than reaching its end), and why (an errno).
   bool failed() const;
+  int error() const { return error_; }
+  // Whether the line last read ended with a line feed (the last one may have none).
+  bool endedByLineFeed() const { return endedByLineFeed_; }
 
  private:
   bool refill();
@@ -36,6 +39,8 @@ class BoundedLines {
   std::size_t start_ = 0;  // the first byte of buffer_ not yet taken
   std::size_t end_ = 0;    // just past the last byte read into buffer_
   bool tooLong_ = false;
+  int error_ = 0;
+  bool endedByLineFeed_ = false;
 };
 
 }  // namespace vektools

@@ -2,6 +2,9 @@
 #include "tools/tool_voice.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "base/options/version_line.h"
 #include "base/options/visible_text.h"
@@ -12,6 +15,18 @@ int failLine(std::string_view tool, const std::string& why) {
   const std::string line = std::string(tool) + ": " + qz::cli::visibleText(why) + "\n";
   std::fputs(line.c_str(), stderr);
   return 1;
+}
+
+int runCatching(std::string_view tool, int (*run)(int, char**), int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return failLine(tool, "out of memory");
+  } catch (const std::exception& e) {
+    return failLine(tool, std::string("unexpected error: ") + e.what());
+  } catch (...) {
+    return failLine(tool, "unexpected error");
+  }
 }
 
 int usageLine(std::string_view tool, const std::string& why) {

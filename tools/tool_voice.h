@@ -20,6 +20,11 @@ int failLine(std::string_view tool, const std::string& why);
 // "vek-log: why (see --help)" on standard error; status 2.
 int usageLine(std::string_view tool, const std::string& why);
 
+// Runs a tool's `run` and gives its status; an exception that escapes it (memory that ran
+// out, a failure of the library) ends the tool with one error line and status 1 rather than
+// an abort.
+int runCatching(std::string_view tool, int (*run)(int, char**), int argc, char** argv);
+
 // The help text or the version line on standard output; status 0, or 1 (with its error
 // line) when standard output cannot take it.
 int showHelpOrVersion(Action action, const qz::cli::ProgramHelp& help,

@@ -331,6 +331,8 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
                     std::to_string(kLongestLine >> 20) + " MiB, more than any message can hold");
       break;
     }
+    // A file's line end may be CR LF: its CR is no part of the message.
+    if (words != nullptr && lines.endedByLineFeed() && line.ends_with('\r')) line.pop_back();
     if (line.empty()) continue;
     std::string error;
     std::optional<vek::Message> message = words != nullptr
@@ -348,14 +350,15 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
     }
     if (!appender.add(std::move(*message))) return 1;
   }
-  if (status == 0 && lines.failed()) status = fail("cannot read " + inputName);
+  if (status == 0 && lines.failed())
+    status = fail(qz::errnoText("cannot read " + inputName, lines.error()));
   if (!appender.flush()) return 1;
   return status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   Options options;
   if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
     return usage(*problem);
@@ -391,3 +394,5 @@ int main(int argc, char** argv) {
   if (!append(*target, {*message}, &error)) return fail(error);
   return 0;
 }
+
+int main(int argc, char** argv) { return vektools::runCatching("vek-log", run, argc, argv); }

@@ -564,7 +564,7 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   Options options;
   if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
     return usage(*problem);
@@ -592,3 +592,5 @@ int main(int argc, char** argv) {
   // not be all.
   return toldReadProblems(store.get()) ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return vektools::runCatching("vek-query", run, argc, argv); }

@@ -29,6 +29,7 @@
 #include "host/program/command_line.h"
 #include "host/program/findings_setup.h"
 #include "host/program/plugin_loader.h"
+#include "host/program/report_depth.h"
 #include "host/redaction/redaction_map.h"
 #include "host/redaction/report_redaction.h"
 #include "host/render/findings_section.h"
@@ -336,6 +337,13 @@ int runWithOptions(const CommandLineOptions& options) {
     }
     report = reporter->updateDictionary(hostObject);
     if (report == nullptr) return fail("the reporter returned no report");
+    // Deeper data would take the host's walkers, which recurse, past their stack.
+    if (nestsDeeperThan(*report, kMaxReportDepth) ||
+        (reporter->reportFacts() != nullptr &&
+         nestsDeeperThan(*reporter->reportFacts(), kMaxReportDepth))) {
+      return fail("the reporter's report nests deeper than " + std::to_string(kMaxReportDepth) +
+                  " levels");
+    }
     addReportFacts(reporter->reportFacts(), header);
   } catch (const std::exception& e) {
     return fail(std::string("the reporter failed: ") + e.what());

@@ -122,7 +122,7 @@ TEST_F(VekLogTest, APriorityBecomesTheLevelAndFacilityFields) {
 
 TEST_F(VekLogTest, EachLineOfAFileBecomesAMessageOfWords) {
   const std::string file =
-      temp_.writeFile("lines", "first line\n\nsecond \\ as is\nlast without a line end");
+      temp_.writeFile("lines", "first line\r\n\r\nsecond \\ as is\nlast without a line end");
   const ToolRun run =
       runTool(temp_, "vek-log", {"-d", store_, "-t", "cron", "-p", "info", "-f", file});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -311,6 +311,9 @@ TEST_F(VekLogTest, MistakesGiveAClearErrorAndANonzeroStatus) {
       {{"-d", store_, "-f", temp_.pathOf("absent")},
        1,
        "vek-log: cannot open '" + temp_.pathOf("absent") + "': No such file or directory"},
+      {{"-d", store_, "-f", temp_.path()},
+       1,
+       "vek-log: cannot read '" + temp_.path() + "': Is a directory"},
       {{"-d", store_, "-f", temp_.pathOf("absent"), "extra"},
        2,
        "vek-log: --file takes no operands"},
