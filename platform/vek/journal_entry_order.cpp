@@ -51,19 +51,24 @@ bool mayHoldLater(const EntryOrder& tail, const EntryOrder& entry) {
 
 std::optional<EntryOrder> entryOrderOfCursor(std::string_view cursor) {
   EntryOrder order;
+  if (!readEntryOrderOfCursor(cursor, order)) return {};
+  return order;
+}
+
+bool readEntryOrderOfCursor(std::string_view cursor, EntryOrder& order) {
   unsigned seen = 0;
   while (!cursor.empty()) {
     const std::size_t end = cursor.find(';');
     const std::string_view part = cursor.substr(0, end);
     cursor = end == std::string_view::npos ? std::string_view() : cursor.substr(end + 1);
-    if (part.size() < 2 || part[1] != '=') return {};
+    if (part.size() < 2 || part[1] != '=') return false;
     const std::string_view value = part.substr(2);
     std::optional<std::uint64_t> number;
     switch (part[0]) {
       case 's':
       case 'b':
-        if (!isHexId(value)) return {};
-        (part[0] == 's' ? order.seqnumId : order.bootId) = std::string(value);
+        if (!isHexId(value)) return false;
+        (part[0] == 's' ? order.seqnumId : order.bootId).assign(value);
         seen |= part[0] == 's' ? 1 : 4;
         continue;
       case 'i':
@@ -71,10 +76,10 @@ std::optional<EntryOrder> entryOrderOfCursor(std::string_view cursor) {
       case 't':
       case 'x':
         number = hexNumber(value);
-        if (!number) return {};
+        if (!number) return false;
         break;
       default:
-        return {};  // a field of a newer form: not guessed at
+        return false;  // a field of a newer form: not guessed at
     }
     switch (part[0]) {
       case 'i':
@@ -95,8 +100,7 @@ std::optional<EntryOrder> entryOrderOfCursor(std::string_view cursor) {
         break;
     }
   }
-  if (seen != 63) return {};
-  return order;
+  return seen == 63;
 }
 
 }  // namespace vek::journal

@@ -35,4 +35,8 @@ bool mayHoldLater(const EntryOrder& tail, const EntryOrder& entry);
 // not of that form.
 std::optional<EntryOrder> entryOrderOfCursor(std::string_view cursor);
 
+// The same into `order`, whose texts keep their room (a walk reads one cursor an entry);
+// false, with `order` in no particular state, where the cursor is not of that form.
+bool readEntryOrderOfCursor(std::string_view cursor, EntryOrder& order);
+
 }  // namespace vek::journal

@@ -11,16 +11,23 @@ namespace vek::journal {
 
 const EntryOrder& FileWalk::order() const {
   if (state_ != State::kAtEntry) {
-    order_ = {summary_.seqnumId,      summary_.tailSeqnum,   "",
-              summary_.tailMonotonic, summary_.tailRealtime, 0};
+    // The header's tail, made once: the walk asks every unopened file at every step.
+    if (!tailOrderKnown_) {
+      tailOrder_ = {summary_.seqnumId,      summary_.tailSeqnum,   "",
+                    summary_.tailMonotonic, summary_.tailRealtime, 0};
+      tailOrderKnown_ = true;
+    }
     orderKnown_ = false;
-    return order_;
+    return tailOrder_;
   }
   if (!orderKnown_) {
-    // The cursor names all the entry's places in one call; where the library gives none
-    // the wall clock alone places the entry.
-    std::optional<EntryOrder> read = entryOrderOfCursor(cursor());
-    order_ = read ? *read : EntryOrder{"", 0, "", 0, realtime_, 0};
+    // The cursor names all the entry's places in one call, read into the order kept from
+    // the entry before; where the library gives none the wall clock alone places the entry.
+    char* text = nullptr;
+    const bool read = sd_journal_get_cursor(journal_, &text) >= 0 && text != nullptr &&
+                      readEntryOrderOfCursor(text, order_);
+    std::free(text);
+    if (!read) order_ = EntryOrder{"", 0, "", 0, realtime_, 0};
     orderKnown_ = true;
   }
   return order_;

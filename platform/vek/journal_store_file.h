@@ -79,6 +79,8 @@ class FileWalk {
   std::uint64_t realtime_ = 0;
   mutable EntryOrder order_;
   mutable bool orderKnown_ = false;
+  mutable EntryOrder tailOrder_;  // of the header's last entry, for a file not on an entry
+  mutable bool tailOrderKnown_ = false;
 };
 
 }  // namespace vek::journal
