@@ -52,6 +52,14 @@ class CommandOutputTail : public platform::OutputSink {
 
   // The kept bytes of all the output committed so far; they live as long as this tail.
   KeptBytes kept() const;
+  // Whether every byte of the output is kept (no limit, or one too large to bound).
+  bool keepsEveryByte() const { return !bounded_; }
+  // Where every byte is kept: the first `count` will not be read again (OutputBytes).
+  void forgetFront(std::size_t count) {
+    if (!bounded_) whole_.forgetFront(count);
+  }
+  // How many bytes of the output are held now, all of them where every byte is kept.
+  std::size_t heldSize() const { return bounded_ ? size_ : whole_.size(); }
   // The bytes held now: at most about 3 * maxSize plus one read's room with a limit.
   std::size_t heldBytes() const { return bounded_ ? capacity_ : whole_.capacity(); }
 

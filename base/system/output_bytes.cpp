@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,13 @@ void OutputBytes::release(char* data, std::size_t capacity) {
   } else {
     std::free(data);
   }
+}
+
+void OutputBytes::forgetFront(std::size_t count) {
+  if (capacity_ < kMappedFrom) return;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t whole = std::min(count, size_) / page * page;
+  if (whole > 0) madvise(data_, whole, MADV_DONTNEED);
 }
 
 char* OutputBytes::freeSpace() {

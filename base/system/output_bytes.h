@@ -35,6 +35,12 @@ class OutputBytes : public OutputSink {
   // The first `count` bytes of the free space now hold data.
   void commit(std::size_t count) override { size_ += count; }
 
+  // The first `count` bytes will not be read again: a block that is a mapping of its own
+  // gives back the whole pages they fill, which then read as zeros (a heap block keeps
+  // them). The size stays; a reader that decodes the bytes front to back so holds at most
+  // what it has not decoded yet beside what it made of the rest.
+  void forgetFront(std::size_t count);
+
   std::span<char> room() override {
     char* const space = freeSpace();
     return space == nullptr ? std::span<char>() : std::span<char>(space, freeSize());

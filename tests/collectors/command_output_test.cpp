@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/text/roman_code_page.h"
+#include "base/text/utf8.h"
 #include "platform/qzsupport/volume_size_string.h"
 #include "tests/support/test_system.h"
 
@@ -164,6 +165,53 @@ TEST_F(CommandOutputTest, OutputFarLargerThanAPipeHoldsArrivesWholeBeforeTheLimi
   const std::optional<LogItem> tail = collect(65536);
   ASSERT_TRUE(tail.has_value());
   EXPECT_EQ(contentsOf(*tail), Text(65533, u'a') + u"END");
+}
+
+TEST_F(CommandOutputTest, AWholeOutputOfManyPiecesDecodesAsOneWithItsTabsWidened) {
+  // Without a limit, 9 MiB of lines of two-, three- and four-byte characters and tabs: the
+  // collector decodes such an output 4 MiB at a time and gives back each piece's bytes, so a
+  // piece boundary falls inside a character here (the lead-in moves it there).
+  constexpr std::size_t kPiece = 4 * 1024 * 1024;
+  std::string lines;
+  Text linesText;
+  for (int n = 0; lines.size() < 9 * 1024 * 1024; ++n) {
+    lines += "\t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 " + std::to_string(n) + "\n";
+    linesText +=
+        u"    \u00E9\u20AC\U0001F600 " + platform::textFromAscii(std::to_string(n)) + u"\n";
+  }
+  std::size_t leadIn = 0;
+  while ((static_cast<unsigned char>(lines[kPiece - leadIn]) & 0xC0) != 0x80) ++leadIn;
+  const std::string bytes = std::string(leadIn, 'x') + lines;
+  const Text text = Text(leadIn, u'x') + linesText;
+  // The same bytes with one invalid byte at the end: all of it through the code page.
+  Text codePage;
+  platform::appendRomanCodePage(bytes + "\xFF", codePage);
+  Text codePageWidened;
+  for (const char16_t unit : codePage) {
+    if (unit == u'\t') {
+      codePageWidened += u"    ";
+    } else {
+      codePageWidened += unit;
+    }
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    Text contents;
+  } cases[] = {
+      {"valid UTF-8", bytes, text},
+      {"an invalid byte at the end", bytes + "\xFF", codePageWidened},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system_.root().writeFile("output", c.bytes);
+    command("cat '" + system_.root().pathOf("output") + "'");
+    const std::optional<LogItem> item = collect(0);
+    ASSERT_TRUE(item.has_value());
+    const Text& contents = contentsOf(*item);
+    ASSERT_EQ(contents.size(), c.contents.size());
+    EXPECT_TRUE(contents == c.contents);
+  }
 }
 
 TEST_F(CommandOutputTest, SourceIsTheCommandLineAndEachArgumentArrivesAlone) {
