@@ -42,6 +42,7 @@ enum OptionId {
   kSkip,
   kIsoDates,
   kListItems,
+  kCoverage,
 };
 
 constexpr cli::Option kOptions[] = {
@@ -120,6 +121,10 @@ constexpr cli::Option kOptions[] = {
     {kIsoDates, '\0', "iso-dates", cli::Value::kNone, "",
      "write the store items' dates as ISO 8601 with the\n"
      "offset (2026-12-22T16:46:37+01:00), or in UTC with --utc"},
+    {kCoverage, '\0', "coverage", cli::Value::kNone, "",
+     "say in the header what each item covers: the span of\n"
+     "its messages and how many were left out, or the bytes\n"
+     "of a file it shows (with any narrowing option too)"},
     {kListItems, '\0', "list-items", cli::Value::kNone, "",
      "print the name keys of the module's items, one a line,\n"
      "and exit"},
@@ -178,6 +183,9 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       return std::nullopt;
     case kListItems:
       options.listItems = true;
+      return std::nullopt;
+    case kCoverage:
+      options.coverage = true;
       return std::nullopt;
     case kBoot:
       // Without a value, the newest boot.
@@ -396,7 +404,7 @@ std::string usageText(std::string_view programName) {
       "--redact-dry-run[=values] [--redact-config PATH] [--redact-words W1,W2] "
       "[--redact-pattern RE] [--redact-domains D1,D2] [--redact-allow W1,W2]\n"
       "[--since DATE] [--until DATE] [--utc] [--boot[=BOOT]] [--priority LEVEL]\n"
-      "[--only KEYS] [--skip KEYS] [--iso-dates] [--list-items]\n"
+      "[--only KEYS] [--skip KEYS] [--iso-dates] [--list-items] [--coverage]\n"
       "--from-json FILE [--format text|json|html|ndjson] [--output FILE]\n"
       "--index DIR",
       "Runs the logs reporter module once and writes its report; or writes a report\n"

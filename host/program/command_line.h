@@ -6,6 +6,7 @@
 //            [--findings-only ID,...] [--findings-skip ID,...]] [--catalogue specified|linux]
 //            [--sources DIR] [--since DATE] [--until DATE] [--utc] [--boot[=BOOT]]
 //            [--priority LEVEL] [--only KEYS] [--skip KEYS] [--iso-dates] [--list-items]
+//            [--coverage]
 //            [--help] [--version]
 //   qzreport --index DIR
 #pragma once
@@ -58,6 +59,7 @@ struct CommandLineOptions {
   std::vector<std::string> skip = {};
   bool isoDates = false;   // the store items' dates as ISO 8601
   bool listItems = false;  // print the catalogue's name keys instead of a report
+  bool coverage = false;   // say in the header what each item covers
 
   // Whether an option narrows or chooses what the module reads.
   bool narrows() const {

@@ -32,7 +32,9 @@
 #include "host/program/report_depth.h"
 #include "host/redaction/redaction_map.h"
 #include "host/redaction/report_redaction.h"
+#include "host/render/date_text.h"
 #include "host/render/findings_section.h"
+#include "host/render/item_coverage.h"
 #include "host/render/report_header.h"
 #include "host/render/report_html_renderer.h"
 #include "host/render/report_json_writer.h"
@@ -140,6 +142,32 @@ PropertyValue moduleSettings(const CommandLineOptions& options, std::int64_t now
   return settings;
 }
 
+// The narrowing asked for, for the header: "since 2026-12-22T12:30:00Z, priority err or more
+// urgent, boot -1, only vek_messages_description".
+Text narrowingText(const CommandLineOptions& options, const Dictionary& settings) {
+  static constexpr const char* kLevels[] = {"emerg",   "alert",  "crit", "err",
+                                            "warning", "notice", "info", "debug"};
+  std::string text;
+  const auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  for (const auto& [key, word] : {std::pair{u"since", "since "}, std::pair{u"until", "until "}}) {
+    const PropertyValue* value = settings.find(Text(key));
+    if (value != nullptr && value->date() != nullptr) {
+      add(word + isoDateText(*value->date()).value_or("?"));
+    }
+  }
+  if (options.priority)
+    add(std::string("priority ") + kLevels[*options.priority & 7] + " or more urgent");
+  if (options.boot) add("boot " + *options.boot);
+  const auto join = [](const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& key : keys) list += (list.empty() ? "" : " ") + key;
+    return list;
+  };
+  if (options.only) add("only " + join(*options.only));
+  if (!options.skip.empty()) add("all but " + join(options.skip));
+  return platform::decodeFileName(text);
+}
+
 // The name keys the module says its catalogue has, after configure.
 std::vector<Text> moduleItemNames(const QZReporter& reporter) {
   std::vector<Text> names;
@@ -223,6 +251,14 @@ Status redactReport(Dictionary& report, const CommandLineOptions& options, Repor
     }
   }
   redact::redactDictionary(report, redactor, counting);
+  // The header says that the report was redacted, and what was replaced, so that its reader
+  // knows the stand-ins for what they are.
+  std::string categories;
+  for (const std::string_view category : redactor.categoriesReplaced()) {
+    categories += (categories.empty() ? "" : ", ") + std::string(category);
+  }
+  header.redaction = platform::decodeFileName(categories.empty() ? "yes, nothing found to replace"
+                                                                 : "yes: " + categories);
   if (counting) dryRun = redact::dryRunText(tally, redactor, options.redactShowValues);
   if (!options.redactMapPath) return {};
   if (const Status written = platform::writeNewPrivateFile(
@@ -317,8 +353,9 @@ int runWithOptions(const CommandLineOptions& options) {
   try {
     reporter.reset(plugin->factory()());
     if (!reporter) return fail("reporter module '" + *pluginPath + "' made no reporter");
-    reporter->configure(moduleSettings(
-        options, static_cast<std::int64_t>(platform::RealClock().now().secondsSince1970)));
+    const PropertyValue settings = moduleSettings(
+        options, static_cast<std::int64_t>(platform::RealClock().now().secondsSince1970));
+    reporter->configure(settings);
     if (options.listItems || options.only || !options.skip.empty()) {
       const std::vector<Text> names = moduleItemNames(*reporter);
       if (options.listItems) {
@@ -345,6 +382,11 @@ int runWithOptions(const CommandLineOptions& options) {
                   " levels");
     }
     addReportFacts(reporter->reportFacts(), header);
+    // What the report covers, when a narrowing or --coverage asks: never in a report without.
+    if (options.narrows() || options.coverage) {
+      header.coverage = itemCoverageOf(reporter->reportFacts());
+    }
+    if (options.narrows()) header.narrowing = narrowingText(options, *settings.dictionary());
   } catch (const std::exception& e) {
     return fail(std::string("the reporter failed: ") + e.what());
   } catch (...) {

@@ -21,6 +21,7 @@ Dictionary headerDictionary(const ReportHeader& header) {
       dictionary.set(Text(field.key), *value);
     }
   }
+  if (!header.coverage.empty()) dictionary.set(u"coverage", coverageDictionary(header.coverage));
   return dictionary;
 }
 

@@ -17,6 +17,7 @@
 
 #include "base/system/machine_names.h"
 #include "base/text/date.h"
+#include "host/render/item_coverage.h"
 #include "platform/qzsupport/property_value.h"
 
 namespace qz {
@@ -34,6 +35,12 @@ struct ReportHeader {
   std::optional<Text> systemLogStorePlace;
   // Which catalogue the module walked ("specified" or "linux"), when the host chose one.
   std::optional<Text> catalogue = std::nullopt;
+  // What the host was asked to narrow the store items to, and what its redaction replaced
+  // (the categories), each only when asked for.
+  std::optional<Text> narrowing = std::nullopt;
+  std::optional<Text> redaction = std::nullopt;
+  // What each item covers, when asked for: shown after the fields, in JSON as "coverage".
+  std::vector<ItemCoverage> coverage = {};
 
   friend bool operator==(const ReportHeader&, const ReportHeader&) = default;
 };
@@ -46,7 +53,7 @@ struct HeaderField {
 };
 
 // Every field, in the order the formats show them.
-inline constexpr std::array<HeaderField, 8> kHeaderFields = {{
+inline constexpr std::array<HeaderField, 10> kHeaderFields = {{
     {u"program", "Program", &ReportHeader::program},
     {u"version", "Version", &ReportHeader::version},
     {u"hostName", "Host name", &ReportHeader::hostName},
@@ -55,13 +62,15 @@ inline constexpr std::array<HeaderField, 8> kHeaderFields = {{
     {u"systemLogStore", "System log store", &ReportHeader::systemLogStore, true},
     {u"systemLogStorePlace", "Store location", &ReportHeader::systemLogStorePlace, true},
     {u"catalogue", "Catalogue", &ReportHeader::catalogue, true},
+    {u"narrowing", "Narrowed to", &ReportHeader::narrowing},
+    {u"redaction", "Redacted", &ReportHeader::redaction},
 }};
 
 // The key of the header in the JSON format, a member beside the report dictionary's own.
 inline constexpr std::u16string_view kHeaderJsonKey = u"reportHeader";
 
 // The header as the JSON format writes it: one text member per field that has a value, in
-// table order.
+// table order, then "coverage" when the header has it.
 Dictionary headerDictionary(const ReportHeader& header);
 
 // Where the host's own facts come from. Default-made, this machine: uname and the system

@@ -78,6 +78,15 @@ void writeHeader(const ReportHeader& header, OutputStream& out) {
     appendHtmlText(html, *value);
     html += "</dd>\n";
   }
+  if (!header.coverage.empty()) {
+    html += "<dt>Coverage</dt><dd><ul id=\"qz-coverage\">";
+    for (const ItemCoverage& item : header.coverage) {
+      html += "<li>";
+      appendHtmlText(html, platform::decodeUtf8Strict(coverageLine(item)).value_or(Text()));
+      html += "</li>";
+    }
+    html += "</ul></dd>\n";
+  }
   html += "</dl>\n</header>\n";
   out.write(html);
 }

@@ -135,6 +135,13 @@ void renderReportText(const ReportHeader& header, const Dictionary& report,
     }
     opening += line + "\n";
   }
+  if (!header.coverage.empty()) {
+    opening += "Coverage:\n";
+    for (const ItemCoverage& item : header.coverage) {
+      opening +=
+          "  " + platform::visibleText(coverageLine(item), platform::ControlContext::kLine) + "\n";
+    }
+  }
   const std::vector<SummaryRow> rows = reportSummary(report);
   opening += "\n" + summaryText(rows) + "\n";
   if (!found.empty()) opening += findingsText(found, rows);

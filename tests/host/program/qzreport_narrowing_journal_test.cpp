@@ -4,6 +4,7 @@
 // the errors a user meets named with their status.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,48 @@ TEST_F(QzreportNarrowingTest, WithoutOptionsTheItemReadsTheWholeJournalNewestLas
   ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
   EXPECT_EQ(plain.standardOutput.find("\"narrowing\""), std::string::npos);
   EXPECT_NE(plain.standardOutput.find("entry 119"), std::string::npos);
+}
+
+TEST_F(QzreportNarrowingTest, TheHeaderSaysWhatWasAskedAndWhatEachItemCovers) {
+  temp_.makeDirectory("root/var/log");
+  {
+    std::ofstream mail(root_ + "/var/log/mail.log");
+    mail << "delivered\n";
+  }
+  const ChildResult text = run({"--since", "2026-12-22 13:00", "--priority", "err", "--utc",
+                                "--only", "vek_messages_description,mail_log_description"});
+  ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+  EXPECT_NE(text.standardOutput.find(
+                "Narrowed to:      since 2026-12-22T13:00:00Z, priority err or more urgent, only "
+                "vek_messages_description mail_log_description\nCoverage:\n"
+                "  System Log: 28 messages, 2026-12-22 13:04:00 UTC to 2026-12-22 13:55:00 UTC, "
+                "all the selection has\n"
+                "  Mail Log: 10 of 10 bytes\n\nSummary\n"),
+            std::string::npos)
+      << text.standardOutput.substr(0, 1200);
+
+  // A limit that cuts: the older messages of the selection are counted, up to a bound.
+  const ChildResult json = run({"--coverage", "--format", "json"});
+  ASSERT_EQ(json.exitStatus, 0) << json.standardError;
+  // The JSON without its white space, which no value here holds.
+  std::string out = json.standardOutput;
+  std::erase_if(out, [](char c) { return c == ' ' || c == '\n'; });
+  const std::size_t coverage = out.find("\"coverage\":{\"vek_messages_description\":{");
+  ASSERT_NE(coverage, std::string::npos) << out.substr(0, 1200);
+  EXPECT_NE(
+      out.find(
+          "\"messagesKept\":120,\"messagesMore\":0,\"messagesMoreCounted\":\"yes\","
+          "\"oldestMessage\":\"2026-12-22T12:00:00Z\",\"newestMessage\":\"2026-12-22T13:59:00Z\"",
+          coverage),
+      std::string::npos)
+      << out.substr(coverage, 400);
+  EXPECT_LT(coverage, out.find("\"_items\"")) << "beside the items, in the header";
+  EXPECT_EQ(out.find("\"narrowing\""), std::string::npos) << "--coverage alone narrows nothing";
+
+  const ChildResult redacted = run({"--redact", "--only", "mail_log_description"});
+  ASSERT_EQ(redacted.exitStatus, 0) << redacted.standardError;
+  EXPECT_NE(redacted.standardOutput.find("\nRedacted:         yes"), std::string::npos)
+      << redacted.standardOutput.substr(0, 800);
 }
 
 TEST_F(QzreportNarrowingTest, ItemKeysAreListedAndAnUnknownOneIsAUsageError) {

@@ -83,7 +83,8 @@ TEST(ReportHeaderTest, TheFieldTableCoversEveryFieldOnce) {
   }
   EXPECT_EQ(header,
             (ReportHeader{u"program", u"version", u"hostName", u"kernelRelease", u"reportTime",
-                          u"systemLogStore", u"systemLogStorePlace", u"catalogue"}));
+                          u"systemLogStore", u"systemLogStorePlace", u"catalogue", u"narrowing",
+                          u"redaction"}));
 }
 
 }  // namespace
