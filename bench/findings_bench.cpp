@@ -158,6 +158,23 @@ void BM_CompileShippedRules(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileShippedRules)->Unit(benchmark::kMillisecond);
 
+// What qzreport does instead, with the database the build made of the same rules.
+void BM_LoadPrebuiltShippedRules(benchmark::State& state) {
+  const std::vector<findings::Rule> rules = shippedRules();
+  platform::PosixFileSystem files;
+  const std::string prebuilt =
+      files.readFromOffset(QZ_BINARY_DIR "/bin/qzreport-findings.hsdb", 0, platform::kToTheEnd)
+          .value_or("");
+  for (auto _ : state) {
+    const auto compiled = findings::RuleEngine::compile(rules, prebuilt);
+    if (!compiled.engine->loadedPrebuilt()) {
+      state.SkipWithError("the build's database does not fit the shipped rules");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_LoadPrebuiltShippedRules)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,7 +5,8 @@
 # the commands), whose report is bounded by the catalogue's limits. Then a very large report:
 # 1,000 panic reports of 64 KiB of log lines, one line in 50 a known failure (a fixture tree
 # read through the tests' fixture module, as bench/report_output.sh does). Each figure is the
-# median wall time of 5 runs, output discarded; the ratio is with / without.
+# median wall time of 9 runs, the two kinds run by turns, output discarded; the ratio is
+# with / without.
 #
 #   bench/findings_report.sh [BUILD_DIR]
 set -euo pipefail
@@ -44,15 +45,20 @@ for r in range(count):
         text.append(line); size += len(line); n += 1
     open(f"{folder}/panic-{r:05d}.panic", "w").write("".join(text)[:65536])
 PY
-median_ms() {  # median wall time in ms of 5 runs of a command, output discarded
+# The median wall times in ms of 9 runs each of two commands, run by turns so that both see
+# the same load: "WITHOUT WITH". The commands are given as two arguments each, split at "--".
+paired_ms() {
   python3 - "$@" <<'PY'
 import subprocess, sys, time
-times = []
-for _ in range(5):
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    times.append((time.perf_counter() - start) * 1000)
-print(f"{sorted(times)[2]:.0f}")
+split = sys.argv.index("--")
+commands = [sys.argv[1:split], sys.argv[split + 1:]]
+times = [[], []]
+for _ in range(9):
+    for which, command in enumerate(commands):
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        times[which].append((time.perf_counter() - start) * 1000)
+print(" ".join(f"{sorted(t)[4]:.0f}" for t in times))
 PY
 }
 
@@ -63,8 +69,9 @@ compare() {  # compare NAME: each format, without and with findings, on $QZTEST_
     sed -n 's/^Findings: //p')
   echo "$1: $size bytes as JSON, ${found:-0} findings; load $(cut -d' ' -f1 /proc/loadavg)"
   for format in text json html; do
-    without=$(median_ms "$qzreport" --plugin "$module" --format "$format" --no-findings)
-    with=$(median_ms "$qzreport" --plugin "$module" --format "$format" --findings-dir "$work/site")
+    read -r without with < <(paired_ms "$qzreport" --plugin "$module" --format "$format" \
+      --no-findings -- "$qzreport" --plugin "$module" --format "$format" \
+      --findings-dir "$work/site")
     ratio=$(awk -v a="$with" -v b="$without" 'BEGIN { printf "%.2f", a / b }')
     echo "  $format: --no-findings ${without} ms, findings ${with} ms, ${ratio} x"
   done

@@ -105,7 +105,7 @@ void renderReport(const ReportHeader& header, const Dictionary& report,
       renderReportText(header, report, found, out);
       return;
     case ReportFormat::kNdjson:
-      renderReportNdjson(header, report, out);
+      renderReportNdjson(header, report, found, out);
       return;
   }
 }

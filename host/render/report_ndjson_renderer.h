@@ -9,6 +9,9 @@
 // JSON format escapes them, so no line break of a log ever ends a line of the output.
 #pragma once
 
+#include <vector>
+
+#include "host/findings/report_findings.h"
 #include "host/output/output_stream.h"
 #include "host/render/report_header.h"
 #include "platform/qzsupport/property_value.h"
@@ -17,5 +20,11 @@ namespace qz {
 
 // One line per element of the report's "_items", in report order; nothing without items.
 void renderReportNdjson(const ReportHeader& header, const Dictionary& report, OutputStream& out);
+
+// The same after one line per finding, most serious first, each with the host and time:
+//   {"hostName":"build-7","reportTime":"...","finding":{"rule":"oom-kill",...}}
+// Without findings the lines are the ones above.
+void renderReportNdjson(const ReportHeader& header, const Dictionary& report,
+                        const std::vector<findings::Finding>& found, OutputStream& out);
 
 }  // namespace qz

@@ -122,6 +122,27 @@ TEST_F(QzreportFindingsTest, JsonHasTheFindingsAfterTheHeaderAndThePageLinksToMa
   EXPECT_NE(html.find("<p data-n=\"3\">"), std::string::npos) << "an unmarked line as before";
 }
 
+TEST_F(QzreportFindingsTest, JsonLinesBeginWithOneLinePerFinding) {
+  const ChildResult lines = run({"--format", "ndjson"});
+  ASSERT_EQ(lines.exitStatus, 0) << lines.standardError;
+  std::istringstream in(lines.standardOutput);
+  std::vector<std::string> keysOfLines;
+  for (std::string line; std::getline(in, line);) {
+    const std::optional<JsonValue> value = qztest::parseJson(line);
+    ASSERT_TRUE(value.has_value()) << line;
+    keysOfLines.push_back(value->member(u"finding") != nullptr ? "finding" : "item");
+    if (const JsonValue* finding = value->member(u"finding"); finding && keysOfLines.size() == 1) {
+      EXPECT_EQ(finding->member(u"rule")->string, u"oom-kill");
+      EXPECT_NE(value->member(u"hostName"), nullptr);
+    }
+  }
+  ASSERT_GE(keysOfLines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(keysOfLines.begin(), keysOfLines.begin() + 4),
+            (std::vector<std::string>{"finding", "finding", "finding", "item"}));
+  const ChildResult without = run({"--format", "ndjson", "--no-findings"});
+  EXPECT_EQ(without.standardOutput.find("\"finding\""), std::string::npos);
+}
+
 TEST_F(QzreportFindingsTest, OptionsTurnFindingsOffOrChooseRulesById) {
   const ChildResult off = run({"--no-findings"});
   ASSERT_EQ(off.exitStatus, 0) << off.standardError;
