@@ -58,7 +58,10 @@ class FleetPlaybookTest(unittest.TestCase):
                 "qzreport_fetch_dir": str(fetch_dir),
             },
             "hosts": {
-                "web-1": {"qzreport_remote_temp": str(hosts / "web-1")},
+                # The play's catalogue and narrowing reach qzreport as its options.
+                "web-1": {"qzreport_remote_temp": str(hosts / "web-1"),
+                          "qzreport_catalogue": "linux", "qzreport_since": "-1d",
+                          "qzreport_priority": "err"},
                 "web-2": {"qzreport_remote_temp": str(hosts / "web-2"), "qzreport_redact": True,
                           "qzreport_extra_args": ["--plugin", seeded]},
                 "db-1": {"qzreport_remote_temp": str(hosts / "db-1"),
@@ -112,7 +115,12 @@ class FleetPlaybookTest(unittest.TestCase):
         for host in ("web-1", "web-2", "db-1"):
             report = json.loads((fleet / host / "report.json").read_text())
             self.assertEqual(report["reportHeader"]["program"], "qzreport")
-        # Each host's own variables: the redacted one holds none of the seeded secrets.
+        # Each host's own variables: web-1's catalogue, and the redacted one holds none of the
+        # seeded secrets.
+        web1 = json.loads((fleet / "web-1" / "report.json").read_text())
+        self.assertEqual(web1["reportHeader"]["catalogue"], "linux")
+        self.assertNotIn("catalogue", json.loads(
+            (fleet / "db-1" / "report.json").read_text())["reportHeader"])
         self.assertIn("S3cretPassw0rd", (fleet / "db-1" / "report.json").read_text())
         self.assertNotIn("S3cretPassw0rd", (fleet / "web-2" / "report.json").read_text())
 
@@ -144,6 +152,8 @@ class FleetPlaybookTest(unittest.TestCase):
         self.assertEqual(pages, ["db-1/report.html", "web-1/report.html", "web-2/report.html"])
         for page in pages:
             self.assertTrue((fleet / page).read_text().startswith("<!DOCTYPE html>\n"))
+        self.assertEqual([row["catalogue"] for row in rows if row["file"] == "web-1/report.json"],
+                         ["linux"])
         self.assertEqual(summary["fleetIndex"]["failedRuns"], 1)
         self.assertEqual(summary["fleetIndex"]["reports"], 3)
         self.assertIn('href="./web-2/report.html"', (fleet / "index.html").read_text())
@@ -156,6 +166,8 @@ class FleetPlaybookTest(unittest.TestCase):
                 result = self.play(folder, "--check")
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                 self.assertIn("would run " + str(self.bin / "qzreport"), result.stdout)
+                self.assertIn("--format json --catalogue linux --since -1d --priority err and "
+                              "fetch " + str(folder / "web-1" / "report.json"), result.stdout)
         self.assertEqual(tree(fleet), before)
         self.assertFalse((self.root / "check").exists())
         for host in ("web-1", "web-2", "db-1", "web-3", "fail-1"):
