@@ -168,6 +168,14 @@ class FleetPlaybookTest(unittest.TestCase):
                 self.assertIn("would run " + str(self.bin / "qzreport"), result.stdout)
                 self.assertIn("--format json --catalogue linux --since -1d --priority err and "
                               "fetch " + str(folder / "web-1" / "report.json"), result.stdout)
+        # Installing from a package file: check mode says so, and copies nothing to the host.
+        package = self.root / "qzlogs_0.1_amd64.deb"
+        package.write_bytes(b"!<arch>\n")
+        result = self.play(self.root / "check", "--check", "--limit", "web-1",
+                           "-e", "qzreport_install=true", "-e", "qzreport_package_path=%s" % package)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("would install %s" % package, result.stdout)
+        self.assertRegex(result.stdout, r"web-1\s+: ok=\d+\s+changed=1\s")
         self.assertEqual(tree(fleet), before)
         self.assertFalse((self.root / "check").exists())
         for host in ("web-1", "web-2", "db-1", "web-3", "fail-1"):
