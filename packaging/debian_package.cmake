@@ -40,7 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The module loads ICU when it first formats a date, so no binary names ICU's libraries and
 # dpkg-shlibdeps cannot see them: the package of the version the build was made with.
 string(REGEX MATCH "^[0-9]+" QZ_ICU_MAJOR "${ICU_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu${QZ_ICU_MAJOR}")
+# The same for libcrypto, which the page loads to hash its script.
+string(REGEX MATCH "^[0-9]+" QZ_OPENSSL_MAJOR "${OPENSSL_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu${QZ_ICU_MAJOR}, libssl${QZ_OPENSSL_MAJOR}")
 # dpkg-shlibdeps finds the private support library in the package itself, through the
 # programs' run path, so it adds no dependency for it.
 include(CPack)
