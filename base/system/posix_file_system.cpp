@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,7 +185,14 @@ std::optional<std::string> PosixFileSystem::unreadableReason(const std::string& 
   }
   if (faccessat(AT_FDCWD, host.c_str(), R_OK, AT_EACCESS) == 0) return std::nullopt;
   if (errno != EACCES && errno != EPERM) return std::nullopt;
-  return "permission denied (" + readersOf(info) + ")";
+  // The access list may name more groups that may read it; without one, none.
+  char list[1024];
+  const ssize_t length = getxattr(host.c_str(), "system.posix_acl_access", list, sizeof list);
+  const std::vector<gid_t> listGroups =
+      length > 0
+          ? readingGroupsOfAccessList(std::string_view(list, static_cast<std::size_t>(length)))
+          : std::vector<gid_t>{};
+  return "permission denied (" + readersOf(info, listGroups) + ")";
 }
 
 std::optional<std::string> PosixFileSystem::changeableByOthers(const std::string& path) const {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -361,6 +362,30 @@ TEST_F(LinuxCatalogueTest, AUserWhoMayNotReadASourceIsToldWhyOneLineEachAndStill
   restrict("/var/log/syslog", 0640);
   restrict("/var/log/journal/0123456789abcdef0123456789abcdef/system.journal", 0640);
   restrict("/dev/kmsg", 0600);
+  // As journald's files are on Debian: their group, and one more group by their access list.
+  std::string journalReaders =
+      root ? "readable by root and the group " + groupName : "readable by nobody but the superuser";
+  if (root) {
+    const std::string journal =
+        test_.root().pathOf("/var/log/journal/0123456789abcdef0123456789abcdef/system.journal");
+    const std::uint32_t listed = 4000123;
+    std::string list = {2, 0, 0, 0};
+    const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+      for (const std::uint16_t half : {tag, permissions}) {
+        list += static_cast<char>(half & 0xFF);
+        list += static_cast<char>(half >> 8);
+      }
+      for (int shift = 0; shift < 32; shift += 8) list += static_cast<char>(id >> shift & 0xFF);
+    };
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x08, 4, listed);
+    entry(0x10, 4, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    if (setxattr(journal.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0) {
+      journalReaders = "readable by root and the groups " + groupName + " and 4000123";
+    }
+  }
   // Every folder on the way may be entered by everyone.
   for (std::string folder = test_.root().path(); folder.size() > 1;
        folder = folder.substr(0, folder.rfind('/'))) {
@@ -389,7 +414,7 @@ TEST_F(LinuxCatalogueTest, AUserWhoMayNotReadASourceIsToldWhyOneLineEachAndStill
                        "cannot read the system journal "
                        "(/var/log/journal/0123456789abcdef0123456789abcdef/system.journal): "
                        "permission denied (" +
-                           readers + ")",
+                           journalReaders + ")",
                        "vek_open_path(NULL, 0) failed",
                        "cannot read the kernel's messages (/dev/kmsg): permission denied (" +
                            kmsgReaders + ")",

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -392,6 +393,43 @@ TEST(FileReadersTest, ReadersAreSaidFromTheModeAndTheOwners) {
   unnamed.st_uid = 4000000;
   unnamed.st_gid = 4000000;
   EXPECT_EQ(readersOf(unnamed), "readable by user 4000000 and the group 4000000");
+}
+
+// An access list as the kernel stores it: version 2, then (tag, permissions, id) entries.
+std::string accessList(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  std::string bytes = {2, 0, 0, 0};
+  for (const auto& [tag, permissions, id] : entries) {
+    for (const std::uint32_t value : {tag, permissions}) {
+      bytes += static_cast<char>(value & 0xFF);
+      bytes += static_cast<char>(value >> 8);
+    }
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(id >> shift & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(FileReadersTest, GroupsAnAccessListLetsReadAreNamedToo) {
+  constexpr std::uint32_t kUserObject = 0x01, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10,
+                          kOther = 0x20;
+  const std::string list = accessList({{kUserObject, 6, 0xFFFFFFFF},
+                                       {kGroupObject, 4, 0xFFFFFFFF},
+                                       {kGroup, 4, 4},
+                                       {kGroup, 5, 10},
+                                       {kGroup, 2, 11},
+                                       {kMask, 4, 0xFFFFFFFF},
+                                       {kOther, 0, 0xFFFFFFFF}});
+  EXPECT_EQ(readingGroupsOfAccessList(list), (std::vector<gid_t>{4, 10}));
+  EXPECT_TRUE(readingGroupsOfAccessList(accessList({{kGroup, 4, 4}, {kMask, 2, 0}})).empty())
+      << "the mask takes the reading away";
+  EXPECT_TRUE(readingGroupsOfAccessList("\x01\x00\x00\x00").empty()) << "another version";
+  EXPECT_TRUE(readingGroupsOfAccessList(list.substr(0, 9)).empty()) << "cut short";
+
+  struct stat info {};
+  info.st_mode = S_IFREG | 0640;
+  EXPECT_EQ(readersOf(info, {4000000, 4000001}),
+            "readable by root and the groups root, 4000000 and 4000001");
+  info.st_mode = S_IFREG | 0600;
+  EXPECT_EQ(readersOf(info, {4000000}), "readable by root and the group 4000000");
 }
 
 TEST_F(PosixFileSystemTest, SettingsOthersCouldChangeAreNamedWithTheReason) {
