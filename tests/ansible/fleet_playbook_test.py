@@ -87,11 +87,13 @@ class FleetPlaybookTest(unittest.TestCase):
             "ANSIBLE_NOCOLOR": "1",
             "ANSIBLE_RETRY_FILES_ENABLED": "0",
             "ANSIBLE_HOST_KEY_CHECKING": "0",
+            # Started in the test's folder, as a shell would start it there.
+            "PWD": str(cls.root),
         })
         return subprocess.run(
-            ["ansible-playbook", "-i", str(cls.inventory(fetch_dir)), OPTIONS.playbook,
+            ["ansible-playbook", "-i", str(cls.inventory(fetch_dir)), os.path.abspath(OPTIONS.playbook),
              "-e", "qzreport_become=false", *arguments],
-            env=environment, capture_output=True, text=True, timeout=300)
+            env=environment, cwd=cls.root, capture_output=True, text=True, timeout=300)
 
     def run_record(self, host):
         return json.loads((self.root / "fleet" / host / "run.json").read_text())["qzreportRun"]
@@ -172,7 +174,8 @@ class FleetPlaybookTest(unittest.TestCase):
         package = self.root / "qzlogs_0.1_amd64.deb"
         package.write_bytes(b"!<arch>\n")
         result = self.play(self.root / "check", "--check", "--limit", "web-1",
-                           "-e", "qzreport_install=true", "-e", "qzreport_package_path=%s" % package)
+                           "-e", "qzreport_install=true",
+                           "-e", "qzreport_package_path=" + package.name)  # from where it runs
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("would install %s" % package, result.stdout)
         self.assertRegex(result.stdout, r"web-1\s+: ok=\d+\s+changed=1\s")
@@ -183,11 +186,14 @@ class FleetPlaybookTest(unittest.TestCase):
 
     def test_limit_reports_only_the_hosts_it_names(self):
         limited = self.root / "limited"
-        result = self.play(limited, "--limit", "web-1,db-1")
+        # A relative folder is taken from where ansible-playbook was started.
+        result = self.play(self.root / "unused", "--limit", "web-1,db-1",
+                           "-e", "qzreport_fetch_dir=limited")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(sorted(os.listdir(limited)),
                          ["db-1", "index.html", "index.json", "web-1"])
         self.assertNotIn("web-2", result.stdout)
+        self.assertFalse((self.root / "unused").exists())
         hosts = sorted(row["file"] for row in
                        json.loads((limited / "index.json").read_text())["machines"])
         self.assertEqual(hosts, ["db-1/report.json", "web-1/report.json"])
