@@ -192,27 +192,19 @@ class FactsGathering {
   StoreItemFacts* facts_;
 };
 
-// The most matching messages counted past those an item keeps: enough to say how much the
-// limit left out of a narrowed selection, at a bounded cost where the store holds far more.
-constexpr std::uint64_t kCountedBeyondLimit = 2000;
-
-// Counts the messages with "Message" left in `response` and, search after search, in the
-// store after it, up to kCountedBeyondLimit.
+// Counts the messages with "Message" left in `response`, the batch the limit was reached in,
+// which the search has found already; then one search for a single message says whether the
+// store holds more. Counting further would read as many messages again as the item keeps, at
+// the cost of each, so past the batch the count is a lower bound ("more than").
 void countMore(vek_object* store, vek_object* query, vek::Handle& response, std::uint64_t& resume,
                StoreItemFacts& facts) {
   facts.more = 0;
-  facts.moreCounted = true;
-  while (response) {
-    while (vek_object* message = vek_next(response.get())) {
-      if (vek_get(message, "Message") == nullptr) continue;
-      if (facts.more == kCountedBeyondLimit) {
-        facts.moreCounted = false;
-        return;
-      }
-      ++facts.more;
-    }
-    response.reset(vek_match(store, query, &resume, resume, kBatchSize, 0, -1));
+  while (vek_object* message = vek_next(response.get())) {
+    if (vek_get(message, "Message") != nullptr) ++facts.more;
   }
+  response.reset(vek_match(store, query, &resume, resume, 1, 0, -1));
+  facts.moreCounted = !response;
+  response.reset();
 }
 
 }  // namespace

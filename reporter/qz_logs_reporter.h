@@ -59,7 +59,7 @@ class QZLogsReporter : public qz::QZReporter {
   // between them; empty for none), for the first store they opened; "itemNames"; and
   // "items": for each item by its name key (a key repeated by a later item, as panic reports
   // do, as "KEY#2", "KEY#3" and so on), a dictionary: for a system log item "messagesKept",
-  // "messagesMore" (counted up to a bound), "messagesMoreCounted" (0 when there were more
+  // "messagesMore" (counted within the last batch), "messagesMoreCounted" (0 when there were more
   // than that), "oldestMessage" and "newestMessage" (dates, where a kept message has one)
   // and "levelRuns" (level and line count, one after the other, from the text's first line;
   // level -1 for none); for a file tail "bytesShown" and "bytesTotal". NULL before an update

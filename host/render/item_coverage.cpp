@@ -73,7 +73,9 @@ std::string coverageLine(const ItemCoverage& coverage) {
               readableDateText(*coverage.newest).value_or("?");
     }
     const std::uint64_t more = coverage.more.value_or(0);
-    if (!coverage.moreCounted) {
+    if (!coverage.moreCounted && more == 0) {
+      line += ", and older ones left out (not counted)";
+    } else if (!coverage.moreCounted) {
       line += ", and more than " + plural(more, "older one", "older ones") + " left out";
     } else if (more > 0) {
       line += ", and " + plural(more, "older one", "older ones") + " left out";

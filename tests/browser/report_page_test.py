@@ -62,7 +62,8 @@ FIXTURE = {
         {"_name": "mail_log_description", "source": "/var/log/mail.log",
          "description": "mail_log_description", "path": "/var/log/mail.log",
          "size": "5.1 KB", "byteSize": 5120, "lastModified": 1797954397,
-         "contents": "...\nsmtpd: disk almost full\nsmtpd: delivered\n"},
+         "contents": "...\nsmtpd: disk almost full\nsmtpd: delivered\n"
+                     "Dec 22, 2026, 3:46:37\u202fPM smtpd: queued\n"},
         {"_name": "ioreg_output_description", "source": "/usr/sbin/ioreg -lxw0",
          "description": "ioreg_output_description", "size": "43 bytes", "byteSize": 43,
          "contents": "+-o Root\n  +-o Disk0 <class BlockDevice>\n  +-o DISK1\n"},
@@ -187,6 +188,8 @@ class ReportPageTest(unittest.TestCase):
             # Typed in capitals: the filter ignores case, the highlight is the page's text.
             ("\\x1B[31m", ["System Log"], ["\\x1b[31m"]),
             ("nowhere at all", [], []),
+            # A typed space finds the narrow no-break space a locale puts before PM.
+            ("3:46:37 PM", ["Mail Log"], ["3:46:37\u202fPM"]),
         ]
         for query, titles, highlighted in cases:
             with self.subTest(query=query):

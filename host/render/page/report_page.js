@@ -43,6 +43,12 @@
     return text.replace(/[\\^$.*+?()[\]{}|\/-]/g, '\\$&');
   }
 
+  // A typed space finds the no-break spaces too: a locale's dates put a narrow one (U+202F)
+  // before AM and PM, which looks like a space and is typed as one.
+  function spacesMatchNoBreakSpaces(pattern) {
+    return pattern.replace(/ /g, '[ \u00a0\u202f]');
+  }
+
   function show(item, shown) {
     rows[item].hidden = !shown;
     sections[item].hidden = !shown;
@@ -63,7 +69,8 @@
       return;
     }
     tell('Searching\u2026', 'busy');
-    step({id, pattern: new RegExp(escapeRegExp(query), 'gi'), item: 0, block: 0, matches: 0,
+    step({id, pattern: new RegExp(spacesMatchNoBreakSpaces(escapeRegExp(query)), 'gi'), item: 0,
+          block: 0, matches: 0,
           itemMatches: 0, itemsShown: 0, highlighted: 0});
   }
 
