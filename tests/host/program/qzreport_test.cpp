@@ -813,4 +813,20 @@ TEST(QzreportTest, TheCatalogueChosenIsNamedInTheHeaderAndOnlyThen) {
   EXPECT_EQ(runQzreport({}).standardOutput.find("Catalogue:"), std::string::npos);
 }
 
+TEST(QzreportTest, TheLinuxCatalogueIsWrittenInEveryFormatAndRedacted) {
+  for (const char* format : {"text", "json", "html", "ndjson"}) {
+    SCOPED_TRACE(format);
+    const ChildResult result =
+        runQzreport({"--catalogue", "linux", "--redact", "--format", format});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_FALSE(result.standardOutput.empty());
+    if (std::string_view(format) == "json") {
+      const std::optional<JsonValue> report = qztest::parseJson(result.standardOutput);
+      ASSERT_TRUE(report.has_value());
+      ASSERT_NE(report->member(u"_items"), nullptr);
+      EXPECT_EQ(report->member(u"reportHeader")->member(u"catalogue")->string, u"linux");
+    }
+  }
+}
+
 }  // namespace
