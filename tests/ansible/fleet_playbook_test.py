@@ -154,8 +154,10 @@ class FleetPlaybookTest(unittest.TestCase):
         self.assertEqual(pages, ["db-1/report.html", "web-1/report.html", "web-2/report.html"])
         for page in pages:
             self.assertTrue((fleet / page).read_text().startswith("<!DOCTYPE html>\n"))
-        self.assertEqual([row["catalogue"] for row in rows if row["file"] == "web-1/report.json"],
-                         ["linux"])
+        by_file = {row["file"]: row for row in rows}
+        self.assertEqual(by_file["web-1/report.json"]["catalogue"], "linux")
+        # The redacted report says so in its header, and the index shows it.
+        self.assertIs(by_file["web-2/report.json"]["redacted"], True)
         self.assertEqual(summary["fleetIndex"]["failedRuns"], 1)
         self.assertEqual(summary["fleetIndex"]["reports"], 3)
         self.assertIn('href="./web-2/report.html"', (fleet / "index.html").read_text())

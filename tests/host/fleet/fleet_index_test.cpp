@@ -70,7 +70,8 @@ struct Folder {
                   report("web-2", "", finding("warning") + "," + finding("critical")));
     dir.writeFile("web-3/report.json", report("web-3", R"(, "catalogue": "linux")",
                                               finding("warning") + "," + finding("warning")));
-    dir.writeFile("db-1/report.json", report("db-1", R"(, "redacted": true)", "", 3, 2));
+    dir.writeFile("db-1/report.json",
+                  report("db-1", R"(, "redaction": "yes: ipv4, host")", "", 3, 2));
     dir.writeFile("db-2/report.json", report("db-2", "", "", 1, 0).substr(0, 170));
     dir.writeFile("db-3/run.json",
                   R"({"qzreportRun": {"host": "db-3", "status": "failed", "exitStatus": 1,)"
