@@ -169,15 +169,19 @@ bool isDottedMac(std::u16string_view word) {
 
 // Whether a word of this first unit and length can be an address spelled as a name: "ip-",
 // "enx", a dotted hardware address, or a DHCP client's identifier's key.
-inline bool mayBeSpelledAddress(char16_t first, std::size_t length) {
+inline bool mayBeSpelledAddress(char16_t first, char16_t second, std::size_t length) {
+  if (length == 14) return true;  // "5254.003a.7b9c"
   switch (first | 0x20) {
     case u'i':
+      return (second | 0x20) == u'p';
     case u'e':
+      return length == 15;
     case u'c':
+      return length >= 8 && (second | 0x20) == u'l';
     case u'd':
-      return true;
+      return (second | 0x20) == u'u' || (second | 0x20) == u'h';
     default:
-      return length == 14;
+      return false;
   }
 }
 
@@ -444,7 +448,7 @@ std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
   const char16_t next = at(j);
   std::size_t after = j;
   if (mayStartToken(in_[i], at(i + 1)) && shapedSecret(i, after)) return after;
-  if (mayBeSpelledAddress(in_[i], j - i) && spelledAddress(i, j, after)) return after;
+  if (mayBeSpelledAddress(in_[i], at(i + 1), j - i) && spelledAddress(i, j, after)) return after;
   if ((next == u'=' && (in_[i] | 0x20) == u'd' && (at(i + 1) | 0x20) == u'c' && j - i == 2) &&
       directoryName(i, after)) {
     return after;

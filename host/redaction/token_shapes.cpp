@@ -117,28 +117,6 @@ constexpr std::size_t kMaxBlock = std::size_t{64} << 10;
 
 }  // namespace
 
-bool mayStartToken(char16_t first, char16_t second) {
-  switch (first) {
-    case u'g':
-      return second == u'h' || second == u'l' || second == u'i';
-    case u's':
-    case u'r':
-      return second == u'k';
-    case u'x':
-      return second == u'o';
-    case u'd':
-      return second == u'c';
-    case u'n':
-      return second == u'p';
-    case u'A':
-      return second == u'K' || second == u'S';
-    case u'e':
-      return second == u'y';
-    default:
-      return false;
-  }
-}
-
 TokenMatch tokenAt(std::u16string_view s) {
   if (s.size() < 4) return {};
   if (const std::size_t n = jwtAt(s)) return {0, n};

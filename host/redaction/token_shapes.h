@@ -20,8 +20,29 @@ struct TokenMatch {
 };
 TokenMatch tokenAt(std::u16string_view s);
 
-// Whether a token of some shape could start with these two units: the scan's cheap test.
-bool mayStartToken(char16_t first, char16_t second);
+// Whether a token of some shape could start with these two units: the scan's cheap test,
+// made for nearly every word, so it is inline.
+inline bool mayStartToken(char16_t first, char16_t second) {
+  switch (first) {
+    case u'g':
+      return second == u'h' || second == u'l' || second == u'i';
+    case u's':
+    case u'r':
+      return second == u'k';
+    case u'x':
+      return second == u'o';
+    case u'd':
+      return second == u'c';
+    case u'n':
+      return second == u'p';
+    case u'A':
+      return second == u'K' || second == u'S';
+    case u'e':
+      return second == u'y';
+    default:
+      return false;
+  }
+}
 
 // The length of the crypt(3) hash at the front of `s` ("$6$salt$hash", "$y$j9T$salt$hash",
 // "$2b$12$...", "$argon2id$v=19$..."), 0 when none.
