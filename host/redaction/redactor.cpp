@@ -246,6 +246,7 @@ class Redactor::Scan {
   std::size_t urlCredentials(std::size_t afterScheme);
   bool setting(std::size_t i, std::size_t end, std::size_t& next);
   bool bearer(std::size_t i, std::size_t end, std::size_t& next);
+  bool blankSeparatedSetting(std::size_t i, std::size_t end, std::size_t& next);
   bool shapedSecret(std::size_t i, std::size_t& next);
   bool optionValue(std::size_t i, std::size_t end, std::size_t& next);
   bool xmlValue(std::size_t i, std::size_t end, std::size_t& next);
@@ -467,6 +468,9 @@ std::size_t Redactor::Scan::word(std::size_t i, const Word& w) {
   if (next == u':' && at(j + 1) == u'/' && at(j + 2) == u'/') return urlCredentials(j + 3);
   if (separatorFollows(j) && setting(i, j, after)) return after;
   if (j - i == 6 && isBlank(next) && bearer(i, j, after)) return after;
+  if (isBlank(next) && j - i >= 6 && j - i <= 11 && blankSeparatedSetting(i, j, after)) {
+    return after;
+  }
   if (isBlank(next) && i >= 2 && in_[i - 1] == u'-' && in_[i - 2] == u'-' &&
       optionValue(i, j, after)) {
     return after;
@@ -670,6 +674,34 @@ void Redactor::Scan::command(std::size_t i, std::size_t end) {
     pending_.push_back({end + it->begin, end + it->end});
   }
   if (!pending_.empty()) nextPending_ = pending_.back().begin;
+}
+
+// Settings that configuration files write with a blank for the '=' ("bindpw SECRET" in an
+// LDAP client's file, "rootpw" in a directory server's, "requirepass" and "masterauth" in a
+// key-value store's, "rocommunity"/"rwcommunity" in an SNMP agent's), at a line's start.
+bool Redactor::Scan::blankSeparatedSetting(std::size_t i, std::size_t end, std::size_t& next) {
+  static constexpr std::array<std::string_view, 6> kKeys = {
+      "bindpw", "rootpw", "requirepass", "masterauth", "rocommunity", "rwcommunity"};
+  const std::u16string_view key = span(i, end);
+  bool known = false;
+  for (std::string_view k : kKeys) known = known || equalsIgnoringCase(key, k);
+  if (!known) return false;
+  std::size_t k = i;
+  while (k > 0 && isBlank(in_[k - 1])) --k;
+  if (k > 0 && in_[k - 1] != u'\n' && in_[k - 1] != u'\r') return false;
+  std::size_t v = end;
+  while (isBlank(at(v))) ++v;
+  std::size_t valueEnd;
+  if (at(v) == u'"' || at(v) == u'\'') {
+    ++v;
+    valueEnd = v + quotedValueLength(in_.substr(v), in_[v - 1]);
+  } else {
+    valueEnd = v + wordValueLength(in_.substr(v));
+  }
+  if (valueEnd == v) return false;
+  found(Category::kSecret, v, valueEnd);
+  next = valueEnd;
+  return true;
 }
 
 // "Bearer <token>" wherever it stands, not only after an authorization key.

@@ -96,6 +96,11 @@ const Case kCaught[] = {
      "MYSQL_PWD=[secret-1] SECRET_KEY_BASE=[secret-2] psk=[secret-3] bindpw=[secret-4] "
      "community=[secret-5] STRIPE_KEY=[secret-6] SMTP_CREDENTIALS=[secret-7]"},
     {"json_jwt_key", "{\"jwt\": \"abc.def\", \"n\": 1}", "{\"jwt\": \"[secret-1]\", \"n\": 1}"},
+    {"blank_separated_settings",
+     "bindpw S3cr3tBind\nrootpw {SSHA}abcdef\n  requirepass \"r e d\"\nrocommunity pub1ic "
+     "10.0.0.0/8",
+     "bindpw [secret-1]\nrootpw [secret-2]\n  requirepass \"[secret-3]\"\nrocommunity [secret-4] "
+     "192.0.2.0/8"},
     {"xml_element", "<db><password>X4ml&amp;Pw</password><user>app</user></db>",
      "<db><password>[secret-1]</password><user>app</user></db>"},
     // Values run to white space or the end of their quoting.
@@ -119,6 +124,7 @@ const char* const kKept[] = {
     "PWD=/srv ; OLDPWD=/tmp ; ssh_public_key=ssh-ed25519",
     "hooks: /usr/share/git-core/templates/hooks/pre-commit.sample",
     "<password/> and <user>app</user>",
+    "the bindpw option and rocommunity strings",
 };
 
 class CaughtCase : public testing::TestWithParam<Case> {};
