@@ -334,6 +334,11 @@ bool withinDates(const Options& options, const std::vector<FieldBytes>& fields) 
          (!options.until || *time <= *options.until);
 }
 
+// "YYYY-MM-DD HH:MM:SS" in the local zone, or in UTC with --utc. Through the C library, not
+// the report's calendar: the local form needs the zone the C library applies (TZ or
+// /etc/localtime, with its daylight saving rules), as the system's other tools show it, and
+// UTC takes the same call so that both forms share one format and one range (a moment the C
+// library cannot place shows as "-").
 std::string dateText(std::optional<std::int64_t> time, bool utc) {
   if (!time) return "-";
   const auto seconds = static_cast<std::time_t>(*time);

@@ -39,7 +39,10 @@ std::optional<Clock> clockOf(std::string_view text) {
   return Clock{*hour, *minute, *second};
 }
 
-// The moment of a calendar date and clock time; nothing for a day the month lacks.
+// The moment of a calendar date and clock time; nothing for a day the month lacks. Through
+// the C library (mktime, timegm), not the report's calendar: a local date needs the zone's
+// own rules for its offset and daylight saving, which only the C library applies, and UTC
+// takes the same path so both read alike.
 std::optional<std::int64_t> momentOf(int year, int month, int day, Clock clock, bool utc) {
   std::tm parts{};
   parts.tm_year = year - 1900;
