@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/errors/errno_text.h"
+#include "base/errors/result.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
 #include "base/options/visible_text.h"
@@ -106,7 +107,7 @@ bool isDecimal(const std::string& text) {
 }
 
 // Applies one option to the options; the usage error when it cannot be.
-std::optional<std::string> apply(const cli::GivenOption& given, Options& options) {
+qz::Status apply(const cli::GivenOption& given, Options& options) {
   switch (given.id()) {
     case kDirectory:
       options.directory = *given.value;
@@ -125,7 +126,8 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       break;
     case kPriority:
       options.priority = vek::parsePriority(*given.value);
-      if (!options.priority) return "bad priority \"" + cli::visibleText(*given.value) + "\"";
+      if (!options.priority)
+        return qz::Error{"bad priority \"" + cli::visibleText(*given.value) + "\""};
       break;
     case kFile:
       options.mode = Mode::kFile;
@@ -144,39 +146,40 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       options.action = Action::kVersion;
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 // The options, or the usage error.
-std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+qz::Status parseOptions(int argc, char** argv, Options& options) {
   auto parsed = cli::parseArguments(kOptions, std::vector<std::string>(argv + 1, argv + argc),
                                     cli::Operands::kAfterOptions);
-  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return error->message;
+  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return qz::Error{error->message};
   cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
   for (const cli::GivenOption& option : given.options) {
-    if (std::optional<std::string> error = apply(option, options)) return error;
+    if (qz::Status applied = apply(option, options); !applied) return applied;
   }
-  if (options.action != Action::kRun) return std::nullopt;
+  if (options.action != Action::kRun) return {};
   options.operands = std::move(given.operands);
-  if (options.directory && options.directory->empty()) return "the store directory is empty";
-  if (options.directory && options.journal) return "-d and --journal exclude each other";
+  if (options.directory && options.directory->empty())
+    return qz::Error{"the store directory is empty"};
+  if (options.directory && options.journal) return qz::Error{"-d and --journal exclude each other"};
   if (options.pid && !isDecimal(*options.pid)) {
-    return "bad PID \"" + cli::visibleText(*options.pid) + "\"";
+    return qz::Error{"bad PID \"" + cli::visibleText(*options.pid) + "\""};
   }
   const bool ofWords = options.mode == Mode::kWords || options.mode == Mode::kFile;
   if (!ofWords && (options.tag || options.pid || options.priority)) {
-    return "-t, -p and --id go with messages of words only";
+    return qz::Error{"-t, -p and --id go with messages of words only"};
   }
   if (options.mode == Mode::kStdin && !options.operands.empty()) {
-    return "--stdin takes no operands";
+    return qz::Error{"--stdin takes no operands"};
   }
   if (options.mode == Mode::kFile && !options.operands.empty()) {
-    return "--file takes no operands";
+    return qz::Error{"--file takes no operands"};
   }
   if ((options.mode == Mode::kWords || options.mode == Mode::kFields) && options.operands.empty()) {
-    return options.mode == Mode::kFields ? "no field given" : "no message given";
+    return qz::Error{options.mode == Mode::kFields ? "no field given" : "no message given"};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string userName() {
@@ -300,16 +303,19 @@ class BatchAppender {
   std::size_t stored_ = 0;
 };
 
-// Why the message of a line cannot go to the target, or nothing. Checked for each line as
+// Fails with why the message of a line cannot go to the target. Checked for each line as
 // it is read, so that a batch never holds a message the target would refuse as a whole.
-std::optional<std::string> lineProblem(const Target& target, const vek::Message& message) {
+qz::Status lineProblem(const Target& target, const vek::Message& message) {
   std::string error;
   if (target.journal) {
     // The journal refuses some keys: the line that holds one is named like a bad line.
-    if (!vek::journal::fieldsToWrite(message, &error)) return error;
-    return std::nullopt;
+    if (!vek::journal::fieldsToWrite(message, &error)) return qz::Error{error};
+    return {};
   }
-  return vek::unstorableReason(message);
+  if (std::optional<std::string> reason = vek::unstorableReason(message)) {
+    return qz::Error{std::move(*reason)};
+  }
+  return {};
 }
 
 // Appends one message per line of `input` until it ends or a line is bad; every line before
@@ -339,8 +345,8 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
                                               ? messageOfText(line, *words, target.journal)
                                               : vek::parseMessageLine(line, &error);
     if (message) {
-      if (std::optional<std::string> problem = lineProblem(target, *message)) {
-        error = *problem;
+      if (const qz::Status storable = lineProblem(target, *message); !storable) {
+        error = storable.error();
         message.reset();
       }
     }
@@ -360,8 +366,8 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
 
 static int run(int argc, char** argv) {
   Options options;
-  if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
-    return usage(*problem);
+  if (const qz::Status parsed = parseOptions(argc, argv, options); !parsed) {
+    return usage(parsed.error());
   }
   if (options.action != Action::kRun) {
     return vektools::showHelpOrVersion(options.action, kHelp, kOptions);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/errors/errno_text.h"
+#include "base/errors/result.h"
 #include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
@@ -139,10 +140,11 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
 }
 
 // Applies one option to the options; the usage error when it cannot be.
-std::optional<std::string> apply(const cli::GivenOption& given, Options& options) {
+qz::Status apply(const cli::GivenOption& given, Options& options) {
   const int id = given.id();
   const bool namesStore = id == kDirectory || id == kJournal || id == kJournalDirectory;
-  if (namesStore && options.source != Source::kDefault) return "more than one store named";
+  if (namesStore && options.source != Source::kDefault)
+    return qz::Error{"more than one store named"};
   switch (id) {
     case kDirectory:
       options.source = Source::kNative;
@@ -157,7 +159,7 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       break;
     case kLines: {
       const std::optional<std::uint64_t> count = parseCount(*given.value);
-      if (!count) return "bad count \"" + cli::visibleText(*given.value) + "\"";
+      if (!count) return qz::Error{"bad count \"" + cli::visibleText(*given.value) + "\""};
       options.count = *count;
       break;
     }
@@ -172,7 +174,8 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       } else if (*given.value == "line") {
         options.output = Output::kLine;
       } else {
-        return "bad output form \"" + cli::visibleText(*given.value) + "\" (short, json or line)";
+        return qz::Error{"bad output form \"" + cli::visibleText(*given.value) +
+                         "\" (short, json or line)"};
       }
       break;
     case kFollow:
@@ -192,7 +195,7 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       break;
     case kPriority:
       options.level = vek::levelNumber(*given.value);
-      if (!options.level) return "bad level \"" + cli::visibleText(*given.value) + "\"";
+      if (!options.level) return qz::Error{"bad level \"" + cli::visibleText(*given.value) + "\""};
       break;
     case kKernel:
       options.kernel = true;
@@ -207,47 +210,49 @@ std::optional<std::string> apply(const cli::GivenOption& given, Options& options
       options.action = Action::kVersion;
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 // The groups of terms among the operands.
-std::optional<std::string> parseTerms(const std::vector<std::string>& operands, Options& options) {
+qz::Status parseTerms(const std::vector<std::string>& operands, Options& options) {
   options.alternatives.emplace_back();
   for (const std::string& arg : operands) {
     if (arg == "+") {
-      if (options.alternatives.back().empty()) return "\"+\" needs terms on both sides";
+      if (options.alternatives.back().empty()) return qz::Error{"\"+\" needs terms on both sides"};
       options.alternatives.emplace_back();
       continue;
     }
     std::string error;
     std::optional<vek::Field> term = vek::parsePlainField(arg, &error);
-    if (!term) return "bad term: " + cli::visibleText(error);
+    if (!term) return qz::Error{"bad term: " + cli::visibleText(error)};
     options.alternatives.back().push_back(std::move(*term));
   }
   if (options.alternatives.size() > 1 && options.alternatives.back().empty()) {
-    return "\"+\" needs terms on both sides";
+    return qz::Error{"\"+\" needs terms on both sides"};
   }
   if (options.alternatives.back().empty()) options.alternatives.clear();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+qz::Status parseOptions(int argc, char** argv, Options& options) {
   auto parsed = cli::parseArguments(kOptions, std::vector<std::string>(argv + 1, argv + argc),
                                     cli::Operands::kAnywhere);
-  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return error->message;
+  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return qz::Error{error->message};
   const cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
   for (const cli::GivenOption& option : given.options) {
-    if (std::optional<std::string> error = apply(option, options)) return error;
+    if (qz::Status applied = apply(option, options); !applied) return applied;
   }
-  if (options.action != Action::kRun) return std::nullopt;
-  if (options.follow && options.reverse) return "--follow and --reverse exclude each other";
+  if (options.action != Action::kRun) return {};
+  if (options.follow && options.reverse)
+    return qz::Error{"--follow and --reverse exclude each other"};
   // Dates are read once every option is known, --utc included.
   const std::int64_t now = std::time(nullptr);
   for (auto [text, moment, name] : {std::tuple{&options.sinceText, &options.since, "--since"},
                                     std::tuple{&options.untilText, &options.until, "--until"}}) {
     if (!*text) continue;
     *moment = qz::cli::parseDateArgument(**text, now, options.utc);
-    if (!*moment) return std::string("bad date \"") + cli::visibleText(**text) + "\" for " + name;
+    if (!*moment)
+      return qz::Error{std::string("bad date \"") + cli::visibleText(**text) + "\" for " + name};
   }
   return parseTerms(given.operands, options);
 }
@@ -571,8 +576,8 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
 
 static int run(int argc, char** argv) {
   Options options;
-  if (std::optional<std::string> problem = parseOptions(argc, argv, options)) {
-    return usage(*problem);
+  if (const qz::Status parsed = parseOptions(argc, argv, options); !parsed) {
+    return usage(parsed.error());
   }
   if (options.action != Action::kRun) {
     return vektools::showHelpOrVersion(options.action, kHelp, kOptions);
