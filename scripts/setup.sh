@@ -18,8 +18,9 @@ package=(dpkg-dev file)
 # The tests, benchmarks and fuzz targets, and what the tests run: journal files written by
 # systemd-journal-remote, the git description, the manual pages rendered, the package
 # checked by lintian, the HTML page opened in the system's headless browser by Python, and
-# the fleet's Ansible role run by ansible-playbook against local hosts.
-tests=(libgtest-dev libgmock-dev libbenchmark-dev systemd-journal-remote clang
+# the fleet's Ansible role run by ansible-playbook against local hosts; clang-format checks
+# the C++ files against the style file.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev systemd-journal-remote clang clang-format
   libclang-rt-14-dev git groff man-db lintian python3 chromium ansible-core)
 
 case ${1:-} in

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: once as released, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails the test that caused it, then each fuzz
-# target for a few seconds. Each run goes ahead whatever the ones before it gave; the last
-# line sums them all ("tests: N passed, M failed"), and the status is 1 when anything failed.
+# Builds the project and runs every test: once as released, the format of the C++ files, once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the test that
+# caused it, then each fuzz target for a few seconds; both builds treat warnings as errors.
+# Each run goes ahead whatever the ones before it gave; the last line sums them all
+# ("tests: N passed, M failed"), and the status is 1 when anything failed.
 # JOBS: how many builds and tests at once (default: one per processor).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,25 @@ whole_run() {
   fi
 }
 
+# The format of every C++ file of the tree against the committed style (.clang-format), as
+# one test: it passes when clang-format would change nothing.
+format_check() {
+  local files
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  else
+    mapfile -t files < <(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) \
+      -type f -print)
+  fi
+  if clang-format --dry-run --Werror "${files[@]}"; then
+    passed=$((passed + 1))
+    echo "== format: ${#files[@]} files as the style file has them"
+  else
+    failed=$((failed + 1))
+    echo "== format: the files above differ from the style file (clang-format -i fixes them)"
+  fi
+}
+
 # Each fuzz target is one run: it passes when it found nothing.
 fuzz() {
   scripts/fuzz.sh --smoke 2>&1 | tee "$log"
@@ -61,9 +81,11 @@ fuzz() {
   echo "== fuzz targets: $ok ran clean, $bad failed"
 }
 
-build build && tests release build
+# Warnings are errors here: a new warning fails the build that gives it.
+build build -DQZ_WERROR=ON && tests release build
+format_check
 
-if build build-sanitize -DQZ_SANITIZE=ON -DQZ_BUILD_BENCHMARKS=OFF; then
+if build build-sanitize -DQZ_SANITIZE=ON -DQZ_BUILD_BENCHMARKS=OFF -DQZ_WERROR=ON; then
   ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     tests sanitizer build-sanitize

@@ -172,7 +172,19 @@ std::variant<ResolvedPath, WalkStopped> walkWithProtectedLinks(const std::string
       if (!target) return stoppedBy(errno != 0 ? errno : ENOENT);
       if (pending.empty()) lastFromLink = true;
       pushComponents(*target, pending);
-      if (target->front() == '/') walked = "/";
+      if (target->front() == '/') {
+        // GCC 12 warns, wrongly, that the copy inside this assignment of one character may
+        // overlap by exabytes (-Wrestrict in char_traits.h, its bug 105651): silenced here
+        // alone, so the warning still guards every other copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+        walked = "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+      }
       if (options.stopBeforeLink) {
         std::string destination = joined(walked, joinedPending(pending));
         if (options.stopBeforeLink(destination)) {

@@ -132,7 +132,9 @@ PropertyValue moduleSettings(const CommandLineOptions& options, std::int64_t now
   if (options.boot) settings.set(u"boot", platform::decodeFileName(*options.boot));
   const auto names = [](const std::vector<std::string>& keys) {
     List list;
-    for (const std::string& key : keys) list.emplace_back(platform::decodeFileName(key));
+    list.reserve(keys.size());
+    for (const std::string& key : keys)
+      list.push_back(PropertyValue(platform::decodeFileName(key)));
     return list;
   };
   if (options.only) settings.set(u"only", names(*options.only));

@@ -114,7 +114,9 @@ TEST(SavedReportTest, OnlyTheWritersOwnDateFormIsADate) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
     const std::optional<Date> date = dateOfIsoText(c.text);
     EXPECT_EQ(date.has_value(), c.seconds.has_value());
-    if (date && c.seconds) EXPECT_EQ(date->secondsSince1970, *c.seconds);
+    if (date && c.seconds) {
+      EXPECT_EQ(date->secondsSince1970, *c.seconds);
+    }
   }
 }
 
