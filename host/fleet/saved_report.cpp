@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/fleet/file_chunks.h"
+#include "host/render/item_coverage.h"
 
 namespace qz::fleet {
 namespace {
@@ -158,6 +159,13 @@ std::variant<SavedReport, std::string> readSavedReport(JsonPullReader& reader) {
     if (const PropertyValue* value = saved.headerMembers.find(Text(field.key))) {
       if (const Text* text = value->text()) saved.header.*field.text = *text;
     }
+  }
+  // What the items covered, with their lines' levels, read back for the page.
+  if (const PropertyValue* coverage = saved.headerMembers.find(u"coverage")) {
+    Dictionary facts;
+    facts.set(u"items", *coverage);
+    const PropertyValue wrapped(std::move(facts));
+    saved.header.coverage = itemCoverageOf(&wrapped);
   }
   return saved;
 }

@@ -1,6 +1,8 @@
 // Reading the module's "items" facts, and writing them for people and for JSON.
 #include "host/render/item_coverage.h"
 
+#include <algorithm>
+
 #include "base/text/utf8.h"
 #include "host/render/date_text.h"
 #include "host/render/item_titles.h"
@@ -39,6 +41,40 @@ std::string titleOf(const Text& key) {
   return platform::encodeUtf8Lossy(title);
 }
 
+// The runs of the module's "levelRuns" (numbers, level and count in turn), or of the JSON
+// form's "lineLevels" (the same numbers in a text).
+std::vector<std::pair<int, std::uint64_t>> levelRunsOf(const Dictionary& facts) {
+  std::vector<std::int64_t> numbers;
+  if (const PropertyValue* runs = facts.find(u"levelRuns"); runs != nullptr && runs->list()) {
+    for (const PropertyValue& value : *runs->list()) {
+      const Number* number = value.number();
+      if (number == nullptr || !number->isInteger()) return {};
+      numbers.push_back(number->isSigned() ? std::stoll(number->decimalText())
+                                           : static_cast<std::int64_t>(*number->unsignedValue()));
+    }
+  } else if (const PropertyValue* text = facts.find(u"lineLevels"); text && text->text()) {
+    const std::string digits = platform::encodeUtf8Lossy(*text->text());
+    for (std::size_t at = 0; at < digits.size();) {
+      const std::size_t space = std::min(digits.find(' ', at), digits.size());
+      const std::string part = digits.substr(at, space - at);
+      if (part.empty() || part.size() > 18 ||
+          part.find_first_not_of("-0123456789") != std::string::npos || part == "-") {
+        return {};
+      }
+      numbers.push_back(std::stoll(part));
+      at = space + 1;
+    }
+  }
+  std::vector<std::pair<int, std::uint64_t>> runs;
+  if (numbers.size() % 2 != 0) return runs;
+  for (std::size_t i = 0; i < numbers.size(); i += 2) {
+    const std::int64_t level = numbers[i];
+    if (level < -1 || level > 7 || numbers[i + 1] < 0) return {};
+    runs.emplace_back(static_cast<int>(level), static_cast<std::uint64_t>(numbers[i + 1]));
+  }
+  return runs;
+}
+
 }  // namespace
 
 std::vector<ItemCoverage> itemCoverageOf(const PropertyValue* facts) {
@@ -59,6 +95,7 @@ std::vector<ItemCoverage> itemCoverageOf(const PropertyValue* facts) {
     entry.moreCounted = countOf(*item, u"messagesMoreCounted").value_or(1) != 0;
     entry.bytesShown = countOf(*item, u"bytesShown");
     entry.bytesTotal = countOf(*item, u"bytesTotal");
+    entry.levelRuns = levelRunsOf(*item);
     coverage.push_back(std::move(entry));
   }
   return coverage;
@@ -104,6 +141,13 @@ Dictionary coverageDictionary(const std::vector<ItemCoverage>& coverage) {
     if (item.newest) facts.set(u"newestMessage", *item.newest);
     if (item.bytesShown) facts.set(u"bytesShown", Number(*item.bytesShown));
     if (item.bytesTotal) facts.set(u"bytesTotal", Number(*item.bytesTotal));
+    if (!item.levelRuns.empty()) {
+      std::string runs;
+      for (const auto& [level, lines] : item.levelRuns) {
+        runs += (runs.empty() ? "" : " ") + std::to_string(level) + " " + std::to_string(lines);
+      }
+      facts.set(u"lineLevels", platform::textFromAscii(runs));
+    }
     dictionary.set(item.key, std::move(facts));
   }
   return dictionary;

@@ -23,6 +23,9 @@ struct ItemCoverage {
   bool moreCounted = true;  // false: the selection had more than `more`
   std::optional<std::uint64_t> bytesShown;
   std::optional<std::uint64_t> bytesTotal;
+  // The level of each line of the item's text, in runs from its first line: (level 0 to 7,
+  // or -1 for none; lines).
+  std::vector<std::pair<int, std::uint64_t>> levelRuns;
 
   friend bool operator==(const ItemCoverage&, const ItemCoverage&) = default;
 };
@@ -34,7 +37,9 @@ std::vector<ItemCoverage> itemCoverageOf(const PropertyValue* facts);
 // 10:00:00 UTC, and more than 2,000 older ones left out", "Mail Log: 8 of 8 bytes".
 std::string coverageLine(const ItemCoverage& coverage);
 
-// The coverage as the JSON header holds it: per name key, its numbers and dates.
+// The coverage as the JSON header holds it: per name key, its numbers and dates, and the
+// runs of levels as a text of pairs ("lineLevels": "-1 1 6 1190 3 1"), which
+// itemCoverageOf reads back as well as the module's list.
 Dictionary coverageDictionary(const std::vector<ItemCoverage>& coverage);
 
 }  // namespace qz

@@ -44,11 +44,11 @@ void spillWhenFull(std::string& html, OutputStream& out) {
 
 // The window's title names the machine and the time, so that several reports open at once
 // can be told apart: "Logs report: build-7, 2026-12-22T15:46:37Z".
-void writeHead(const ReportHeader& header, bool withFindings, OutputStream& out) {
+void writeHead(const ReportHeader& header, bool withFindings, bool withLevels, OutputStream& out) {
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  head += reportPagePolicy(withFindings);
+  head += reportPagePolicy(withFindings, withLevels);
   head +=
       "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta name=\"referrer\" content=\"no-referrer\">\n<title>Logs report";
@@ -65,6 +65,7 @@ void writeHead(const ReportHeader& header, bool withFindings, OutputStream& out)
   // The findings' own style only on a page that has findings, so a page without keeps its
   // bytes.
   if (withFindings) head += "<style>" + std::string(kReportFindingsStyle) + "</style>\n";
+  if (withLevels) head += "<style>" + std::string(kReportLevelsStyle) + "</style>\n";
   head += "</head>\n<body>\n";
   out.write(head);
 }
@@ -136,11 +137,27 @@ void writeFindings(const std::vector<findings::Finding>& found, const std::vecto
 }
 
 // Hidden until the script shows it, so a page without scripting offers no dead box.
-void writeFilterBox(OutputStream& out) {
+// With the lines' levels, a choice of the lowest level shown beside it.
+void writeFilterBox(bool withLevels, OutputStream& out) {
   out.write(
       "<div id=\"qz-filter\" hidden><label>Filter <input id=\"qz-query\" type=\"search\" "
-      "autocomplete=\"off\" spellcheck=\"false\"></label><span id=\"qz-status\" "
-      "role=\"status\"></span></div>\n");
+      "autocomplete=\"off\" spellcheck=\"false\"></label>");
+  if (withLevels) {
+    out.write(
+        " <label>Level <select id=\"qz-level\"><option value=\"\">any</option>"
+        "<option value=\"warning\">warning or worse</option>"
+        "<option value=\"err\">error or worse</option></select></label>");
+  }
+  out.write("<span id=\"qz-status\" role=\"status\"></span></div>\n");
+}
+
+using LevelRuns = std::vector<std::pair<int, std::uint64_t>>;
+
+// The class of a line of this level: a quiet mark for warning, another for error and worse.
+const char* levelClass(int level) {
+  if (level >= 0 && level <= 3) return "sev-err";
+  if (level == 4) return "sev-warn";
+  return nullptr;
 }
 
 void writeSummary(const std::vector<SummaryRow>& rows, OutputStream& out) {
@@ -211,10 +228,13 @@ void appendLine(std::string& html, std::u16string_view line, OutputStream& out) 
 // the start of a cut text gets a span of its own. The lines a finding links to (`marked`, in
 // order, of the item at `itemIndex`) carry an id and a class of their own.
 void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size_t itemIndex = 0,
-                const std::vector<std::uint64_t>& marked = {}) {
-  std::string html = "<div class=\"log\"><div class=\"chunk\">\n";
+                const std::vector<std::uint64_t>& marked = {}, const LevelRuns& levels = {}) {
+  std::string html = levels.empty() ? "<div class=\"log\"><div class=\"chunk\">\n"
+                                    : "<div class=\"log levels\"><div class=\"chunk\">\n";
   std::size_t number = 0;
   auto nextMark = marked.begin();
+  auto run = levels.begin();
+  std::uint64_t leftInRun = run != levels.end() ? run->second : 0;
   for (std::size_t begin = 0; begin <= text.size();) {
     const std::size_t end = platform::blocks::findUnit(text.data(), u'\n', begin, text.size());
     // A final line feed ends the last line; it starts no empty one.
@@ -227,9 +247,19 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size
     html += "<p data-n=\"";
     html.append(digits, written.ptr);
     html += "\"";
+    while (run != levels.end() && leftInRun == 0 && ++run != levels.end()) leftInRun = run->second;
+    const char* level = nullptr;
+    if (run != levels.end()) {
+      level = levelClass(run->first);
+      --leftInRun;
+    }
     if (nextMark != marked.end() && *nextMark == number) {
-      html += " id=\"" + lineAnchor(itemIndex, number) + "\" class=\"finding\"";
+      html += " id=\"" + lineAnchor(itemIndex, number) + "\" class=\"finding";
+      if (level != nullptr) html += std::string(" ") + level;
+      html += "\"";
       ++nextMark;
+    } else if (level != nullptr) {
+      html += std::string(" class=\"") + level + "\"";
     }
     html += ">";
     std::u16string_view line = text.substr(begin, end - begin);
@@ -248,7 +278,7 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size
 }
 
 void writeContents(const Dictionary& item, bool cut, OutputStream& out, std::size_t itemIndex,
-                   const std::vector<std::uint64_t>& marked) {
+                   const std::vector<std::uint64_t>& marked, const LevelRuns& levels) {
   const PropertyValue* contents = item.find(u"contents");
   if (contents == nullptr) {
     out.write("<p class=\"none\">(no contents)</p>\n");
@@ -261,11 +291,17 @@ void writeContents(const Dictionary& item, bool cut, OutputStream& out, std::siz
     out.write("<p class=\"none\">(empty)</p>\n");
     return;
   }
-  writeLines(body, cut && text != nullptr, out, itemIndex, marked);
+  if (!levels.empty()) {
+    out.write(
+        "<p class=\"legend\">Marked lines: <span class=\"sev-warn\">warning</span>"
+        "<span class=\"sev-err\">error or worse</span></p>\n");
+  }
+  writeLines(body, cut && text != nullptr, out, itemIndex, marked, levels);
 }
 
 void writeItem(std::size_t index, const PropertyValue& element, const SummaryRow& row,
-               const std::vector<std::uint64_t>& marked, OutputStream& out) {
+               const std::vector<std::uint64_t>& marked, const LevelRuns& levels,
+               OutputStream& out) {
   std::string html =
       "<section class=\"item\" id=\"" + itemId(index) + "\">\n<h2><span class=\"title\">";
   appendHtmlText(html, row.title);
@@ -279,7 +315,7 @@ void writeItem(std::size_t index, const PropertyValue& element, const SummaryRow
   } else {
     writeFields(*item, html);
     out.write(html);
-    writeContents(*item, row.cut, out, index, marked);
+    writeContents(*item, row.cut, out, index, marked, levels);
   }
   out.write("</section>\n");
 }
@@ -333,15 +369,45 @@ void writeData(const std::vector<SummaryRow>& rows, OutputStream& out) {
 
 }  // namespace
 
-std::string reportPagePolicy(bool withFindings) {
+std::string reportPagePolicy(bool withFindings, bool withLevels) {
   // The script and the styles are fixed, so their hashes are made once.
   static const std::string scripts = "default-src 'none'; script-src 'sha256-" +
                                      sha256Base64(kReportPageScript) + "'; style-src 'sha256-" +
                                      sha256Base64(kReportPageStyle) + "'";
   static const std::string findingsStyle = " 'sha256-" + sha256Base64(kReportFindingsStyle) + "'";
+  static const std::string levelsStyle = " 'sha256-" + sha256Base64(kReportLevelsStyle) + "'";
   static const std::string rest = "; img-src 'none'; base-uri 'none'; form-action 'none'";
-  return scripts + (withFindings ? findingsStyle : std::string()) + rest;
+  return scripts + (withFindings ? findingsStyle : std::string()) +
+         (withLevels ? levelsStyle : std::string()) + rest;
 }
+
+namespace {
+
+// The levels of each item's lines that the header's coverage gives, by the item's name key
+// ("KEY#2" for the second item of a key, as the module names them); none for the others.
+std::vector<LevelRuns> levelsByItem(const ReportHeader& header, const Dictionary& report) {
+  const List* items = reportItems(report);
+  std::vector<LevelRuns> levels(items != nullptr ? items->size() : 0);
+  if (header.coverage.empty() || items == nullptr) return levels;
+  std::vector<std::pair<Text, std::size_t>> seen;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const Dictionary* item = (*items)[i].dictionary();
+    const PropertyValue* name = item != nullptr ? item->find(u"_name") : nullptr;
+    if (name == nullptr || name->text() == nullptr) continue;
+    auto met = std::find_if(seen.begin(), seen.end(),
+                            [&](const auto& s) { return s.first == *name->text(); });
+    if (met == seen.end()) met = seen.insert(seen.end(), {*name->text(), 0});
+    ++met->second;
+    Text key = *name->text();
+    if (met->second > 1) key += platform::textFromAscii("#" + std::to_string(met->second));
+    for (const ItemCoverage& coverage : header.coverage) {
+      if (coverage.key == key) levels[i] = coverage.levelRuns;
+    }
+  }
+  return levels;
+}
+
+}  // namespace
 
 void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
   renderReportHtml(header, report, {}, out);
@@ -351,15 +417,18 @@ void renderReportHtml(const ReportHeader& header, const Dictionary& report,
                       const std::vector<findings::Finding>& found, OutputStream& out) {
   const std::vector<SummaryRow> rows = reportSummary(report);
   const std::vector<std::vector<std::uint64_t>> marked = linkedLines(found, rows.size());
-  writeHead(header, !found.empty(), out);
+  const std::vector<LevelRuns> levels = levelsByItem(header, report);
+  const bool withLevels = std::any_of(levels.begin(), levels.end(),
+                                      [](const LevelRuns& runs) { return !runs.empty(); });
+  writeHead(header, !found.empty(), withLevels, out);
   writeHeader(header, out);
   if (!found.empty()) writeFindings(found, rows, out);
-  writeFilterBox(out);
+  writeFilterBox(withLevels, out);
   if (reportItems(report) == nullptr) out.write("<p class=\"none\">(no item list)</p>\n");
   writeSummary(rows, out);
   if (const List* items = reportItems(report)) {
     for (std::size_t i = 0; i < items->size(); ++i) {
-      writeItem(i, (*items)[i], rows[i], marked[i], out);
+      writeItem(i, (*items)[i], rows[i], marked[i], levels[i], out);
     }
   }
   writeData(rows, out);

@@ -28,6 +28,6 @@ void renderReportHtml(const ReportHeader& header, const Dictionary& report,
                       const std::vector<findings::Finding>& found, OutputStream& out);
 
 // The Content-Security-Policy the page carries; with findings, it also names their style.
-std::string reportPagePolicy(bool withFindings = false);
+std::string reportPagePolicy(bool withFindings = false, bool withLevels = false);
 
 }  // namespace qz

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/render/findings_section.h"
+#include "host/render/item_coverage.h"
 #include "host/render/report_html_renderer.h"
 #include "tests/host/support/json_reader.h"
 
@@ -52,6 +53,13 @@ qz::ReportHeader headerOf(const JsonValue& json) {
   qz::ReportHeader header;
   for (const qz::HeaderField& field : qz::kHeaderFields) {
     if (const JsonValue* text = json.member(field.key)) header.*field.text = text->string;
+  }
+  // What the items cover, with their lines' levels ("lineLevels"), as the JSON format has it.
+  if (const JsonValue* coverage = json.member(u"coverage")) {
+    qz::Dictionary facts;
+    facts.set(u"items", dictionaryOf(*coverage));
+    const qz::PropertyValue wrapped(std::move(facts));
+    header.coverage = qz::itemCoverageOf(&wrapped);
   }
   return header;
 }

@@ -83,11 +83,33 @@ document.addEventListener('securitypolicyviolation',
 """
 
 
-def make_page(directory):
-    report = pathlib.Path(directory) / "hostile_report.json"
-    page = pathlib.Path(directory) / "hostile_report.html"
+# A store item whose lines carry levels (the module's facts, as the JSON header's coverage
+# holds them): the truncation marker without one, then info, warning, err (two lines: its
+# message spans them), crit and debug; and a file item without levels.
+LEVELS_FIXTURE = {
+    "reportHeader": {"program": "qzreport", "hostName": "levels-host",
+                     "coverage": {"vek_messages_description": {
+                         "messagesKept": 5, "lineLevels": "-1 1 6 1 4 1 3 2 2 1 7 1"}}},
+    "_items": [
+        {"_name": "vek_messages_description", "source": "/var/log/vek",
+         "description": "vek_messages_description", "path": "/var/log/vek",
+         "size": "1 KB", "byteSize": 100,
+         "contents": "...\ninfo line\nwarning line\nerr line\nits second line\n"
+                     "crit line\ndebug line"},
+        {"_name": "mail_log_description", "source": "/var/log/mail.log",
+         "description": "mail_log_description", "path": "/var/log/mail.log",
+         "size": "12 bytes", "byteSize": 12, "contents": "a mail line\n"},
+    ],
+    "_splitPercentage": 0.2,
+}
+
+
+def make_page(directory, fixture=None, name="hostile_report"):
+    fixture = FIXTURE if fixture is None else fixture
+    report = pathlib.Path(directory) / (name + ".json")
+    page = pathlib.Path(directory) / (name + ".html")
     # ensure_ascii writes the lone surrogate as the escape \ud800, which the maker reads back.
-    report.write_text(json.dumps(FIXTURE, ensure_ascii=True))
+    report.write_text(json.dumps(fixture, ensure_ascii=True))
     subprocess.run([OPTIONS.maker, str(report), str(page)], check=True, timeout=60)
     return page.as_uri()
 
@@ -219,6 +241,43 @@ class ReportPageTest(unittest.TestCase):
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('#qz-summary tbody tr')].filter(r => r.hidden).length"),
             0)
+
+    def test_lines_of_warning_and_worse_are_marked_and_the_level_choice_narrows_them(self):
+        page = self.browser.new_page(scripting=True)
+        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
+        page.open(make_page(self.directory.name, LEVELS_FIXTURE, "levels_report"))
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('#item-1 .log p')].map(p => p.className)"),
+            ["", "", "sev-warn", "sev-err", "sev-err", "sev-err", ""])
+        self.assertEqual(page.evaluate("document.querySelector('#item-1 .legend').textContent"),
+                         "Marked lines: warningerror or worse")
+        self.assertIsNone(page.evaluate("document.querySelector('#item-2 .legend')"))
+        # The marks are a quiet bar at the line's start, in two colours.
+        shadows = page.evaluate(
+            "[...document.querySelectorAll('#item-1 .log p')].map(p => getComputedStyle(p)"
+            ".boxShadow)")
+        self.assertEqual(shadows[0], "none")
+        self.assertNotEqual(shadows[2], "none")
+        self.assertNotEqual(shadows[3], shadows[2])
+        self.assertEqual(page.evaluate("window.qzViolations"), [])
+        shown = ("[...document.querySelectorAll('.log p')].filter(p => p.offsetParent !== null)"
+                 ".map(p => p.textContent)")
+        for choice, lines in [
+                ("err", ["err line", "its second line", "crit line", "a mail line"]),
+                ("warning", ["warning line", "err line", "its second line", "crit line",
+                             "a mail line"]),
+                ("", ["...", "info line", "warning line", "err line", "its second line",
+                      "crit line", "debug line", "a mail line"])]:
+            with self.subTest(choice=choice):
+                page.evaluate("(() => { const s = document.getElementById('qz-level');"
+                              " s.value = %s; s.dispatchEvent(new Event('change')); })()"
+                              % json.dumps(choice))
+                self.assertEqual(page.evaluate(shown), lines)
+                if choice == "err":
+                    page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_levels.png"))
+        # A page without levels offers no level choice.
+        plain = self.open_page()
+        self.assertIsNone(plain.evaluate("document.getElementById('qz-level')"))
 
     def test_without_scripting_everything_is_readable_and_only_the_filter_is_missing(self):
         page = self.open_page(scripting=False)

@@ -27,6 +27,9 @@
   };
 
   box.hidden = false;
+  // The lowest level shown: the style sheet hides the other lines of items that have levels.
+  const level = document.getElementById('qz-level');
+  if (level) level.addEventListener('change', () => { document.body.dataset.level = level.value; });
   input.addEventListener('input', () => {
     clearTimeout(timer);
     timer = setTimeout(start, 150);
