@@ -33,12 +33,16 @@ int compareEntries(const EntryOrder& a, const EntryOrder& b) {
   if (sameId(a.seqnumId, b.seqnumId)) {
     if (const int r = compareNumbers(a.seqnum, b.seqnum); r != 0) return r;
   }
+  if (const int r = compareClocks(a, b); r != 0) return r;
+  return compareNumbers(a.xorHash, b.xorHash);
+}
+
+int compareClocks(const EntryOrder& a, const EntryOrder& b) {
   // Within one boot the monotonic clock never steps back, where the wall clock may.
   if (sameId(a.bootId, b.bootId)) {
     if (const int r = compareNumbers(a.monotonic, b.monotonic); r != 0) return r;
   }
-  if (const int r = compareNumbers(a.realtime, b.realtime); r != 0) return r;
-  return compareNumbers(a.xorHash, b.xorHash);
+  return compareNumbers(a.realtime, b.realtime);
 }
 
 bool mayHoldLater(const EntryOrder& tail, const EntryOrder& entry) {

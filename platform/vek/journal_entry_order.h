@@ -25,6 +25,10 @@ struct EntryOrder {
 // cannot tell them apart; the walk then goes by its list of files.
 int compareEntries(const EntryOrder& a, const EntryOrder& b);
 
+// The part of that rule that needs no sequence number or hash: by monotonic time within one
+// boot, else by wall-clock time; 0 where those tie.
+int compareClocks(const EntryOrder& a, const EntryOrder& b);
+
 // Whether a file whose last entry is `tail` may hold an entry that comes after `entry`.
 // The file's header names the last entry's sequence but not its boot, so where the
 // sequences differ either clock may decide: the answer is yes where either would.

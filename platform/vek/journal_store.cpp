@@ -181,6 +181,16 @@ bool JournalStore::restore(const WalkPlace& place, const journal::Filter& filter
   return true;
 }
 
+// Whether `a`'s next entry comes after `b`'s. The sequence numbers count only between files of
+// one sequence, and the content hashes only where all else ties, so only then are the
+// entries' cursors read.
+bool laterInOrder(const journal::FileWalk& a, const journal::FileWalk& b) {
+  if (a.seqnumId() == b.seqnumId())
+    return journal::compareEntries(a.order(true), b.order(true)) > 0;
+  const int r = journal::compareClocks(a.order(), b.order());
+  return r != 0 ? r > 0 : journal::compareEntries(a.order(true), b.order(true)) > 0;
+}
+
 journal::FileWalk* JournalStore::next() {
   using State = journal::FileWalk::State;
   for (;;) {
@@ -197,7 +207,7 @@ journal::FileWalk* JournalStore::next() {
     journal::FileWalk* best = nullptr;
     for (const auto& file : files_) {
       if (file->state() != State::kAtEntry) continue;
-      if (best == nullptr || journal::compareEntries(file->order(), best->order()) > 0) {
+      if (best == nullptr || laterInOrder(*file, *best)) {
         best = file.get();
       }
     }
@@ -205,7 +215,8 @@ journal::FileWalk* JournalStore::next() {
     journal::FileWalk* opening = nullptr;
     for (const auto& file : files_) {
       if (file->state() != State::kUnopened) continue;
-      if (best == nullptr || journal::mayHoldLater(file->order(), best->order())) {
+      if (best == nullptr ||
+          journal::mayHoldLater(file->order(), best->order(file->seqnumId() == best->seqnumId()))) {
         opening = file.get();
         break;
       }

@@ -9,7 +9,7 @@
 
 namespace vek::journal {
 
-const EntryOrder& FileWalk::order() const {
+const EntryOrder& FileWalk::order(bool full) const {
   if (state_ != State::kAtEntry) {
     // The header's tail, made once: the walk asks every unopened file at every step.
     if (!tailOrderKnown_) {
@@ -17,18 +17,40 @@ const EntryOrder& FileWalk::order() const {
                     summary_.tailMonotonic, summary_.tailRealtime, 0};
       tailOrderKnown_ = true;
     }
-    orderKnown_ = false;
+    clocksKnown_ = fullKnown_ = false;
     return tailOrder_;
   }
-  if (!orderKnown_) {
+  if (full && !fullKnown_) {
     // The cursor names all the entry's places in one call, read into the order kept from
-    // the entry before; where the library gives none the wall clock alone places the entry.
+    // the entry before; where the library gives none the clocks alone place the entry.
     char* text = nullptr;
     const bool read = sd_journal_get_cursor(journal_, &text) >= 0 && text != nullptr &&
                       readEntryOrderOfCursor(text, order_);
     std::free(text);
-    if (!read) order_ = EntryOrder{"", 0, "", 0, realtime_, 0};
-    orderKnown_ = true;
+    fullKnown_ = true;
+    if (read) {
+      order_.realtime = realtime_;
+      clocksKnown_ = true;
+      return order_;
+    }
+    clocksKnown_ = false;
+  }
+  if (!clocksKnown_) {
+    order_.seqnumId = summary_.seqnumId;
+    order_.seqnum = 0;
+    order_.realtime = realtime_;
+    order_.xorHash = 0;
+    std::uint64_t monotonic = 0;
+    sd_id128_t boot{};
+    if (sd_journal_get_monotonic_usec(journal_, &monotonic, &boot) >= 0) {
+      char id[SD_ID128_STRING_MAX];
+      order_.bootId.assign(sd_id128_to_string(boot, id), SD_ID128_STRING_MAX - 1);
+      order_.monotonic = monotonic;
+    } else {
+      order_.bootId.clear();
+      order_.monotonic = 0;
+    }
+    clocksKnown_ = true;
   }
   return order_;
 }
@@ -104,7 +126,7 @@ int FileWalk::settle(int step) {
   std::uint64_t usec = 0;
   realtime_ = sd_journal_get_realtime_usec(journal_, &usec) >= 0 ? usec : 0;
   state_ = State::kAtEntry;
-  orderKnown_ = false;
+  clocksKnown_ = fullKnown_ = false;
   return 0;
 }
 

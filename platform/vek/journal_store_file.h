@@ -35,9 +35,13 @@ class FileWalk {
   std::uint64_t newest() const {
     return state_ == State::kAtEntry ? realtime_ : summary_.tailRealtime;
   }
-  // Where the next entry to examine stands in the journal's order (kAtEntry), read once
-  // per entry; for an unopened file, what its header tells of its last entry.
-  const EntryOrder& order() const;
+  // Where the next entry to examine stands in the journal's order (kAtEntry); for an
+  // unopened file, what its header tells of its last entry. The clocks and the boot are read
+  // cheaply for each entry; the sequence number and the content hash, which take the
+  // entry's cursor, only with `full` (once per entry).
+  const EntryOrder& order(bool full = false) const;
+  // The id of the sequence the file counts in, from its header.
+  const std::string& seqnumId() const { return summary_.seqnumId; }
   journal::FileIdentity identity() const { return {summary_.device, summary_.inode}; }
   // The library's handle, on the current entry while kAtEntry; NULL while not opened.
   sd_journal* journal() const { return journal_; }
@@ -78,7 +82,8 @@ class FileWalk {
   State state_ = State::kUnopened;
   std::uint64_t realtime_ = 0;
   mutable EntryOrder order_;
-  mutable bool orderKnown_ = false;
+  mutable bool clocksKnown_ = false;
+  mutable bool fullKnown_ = false;
   mutable EntryOrder tailOrder_;  // of the header's last entry, for a file not on an entry
   mutable bool tailOrderKnown_ = false;
 };
