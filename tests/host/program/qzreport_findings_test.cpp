@@ -191,6 +191,27 @@ hint = "Look at the mail spool's file system."
   EXPECT_NE(result.standardOutput.find("\nLogs report: 4 items\n"), std::string::npos);
 }
 
+// Findings are made after redaction: a detail quotes the stand-in, never what it hides.
+TEST_F(QzreportFindingsTest, WithRedactionTheDetailsAreTheRedactedTexts) {
+  std::string burst;
+  for (int i = 0; i < 12; ++i) {
+    burst += "Dec 24 10:00:" + std::to_string(10 + i) +
+             " web3 sshd[88]: Failed password for root from 10.14.2.7 port 4242 ssh2\n";
+  }
+  fixture_.writeFile("root/var/log/mail.log", burst);
+  const ChildResult plain = run({"--findings-only", "ssh-failed-logins"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
+  EXPECT_NE(plain.standardOutput.find("  Detail: 10.14.2.7\n"), std::string::npos);
+  const ChildResult redacted = run({"--findings-only", "ssh-failed-logins", "--redact"});
+  ASSERT_EQ(redacted.exitStatus, 0) << redacted.standardError;
+  const std::string& text = redacted.standardOutput;
+  EXPECT_NE(text.find("[warning] Burst of failed SSH logins: 12 lines (ssh-failed-logins)"),
+            std::string::npos)
+      << text.substr(0, 1500);
+  EXPECT_EQ(text.find("10.14.2.7"), std::string::npos);
+  EXPECT_NE(text.find("  Detail: 192.0.2."), std::string::npos) << text.substr(0, 1500);
+}
+
 TEST_F(QzreportFindingsTest, ASavedReportShowsItsFindingsInEveryFormat) {
   const std::string saved = fixture_.pathOf("saved.json");
   ASSERT_EQ(run({"--format", "json", "--output", saved}).exitStatus, 0);
