@@ -212,6 +212,29 @@ TEST_F(QzreportFindingsTest, WithRedactionTheDetailsAreTheRedactedTexts) {
   EXPECT_NE(text.find("  Detail: 192.0.2."), std::string::npos) << text.substr(0, 1500);
 }
 
+TEST_F(QzreportFindingsTest, TheLinuxCatalogueHasItsFindingsToo) {
+  fixture_.writeFile("root/var/log/kern.log",
+                     "[ 8123.004512] ata2.00: exception Emask 0x0 SAct 0x0 SErr 0x0 action 0x6 "
+                     "frozen\n[ 8124.000001] ata2: hard resetting link\n");
+  fixture_.writeFile("root/var/log/auth.log",
+                     "Dec 24 10:00:00 web3 sudo:   mallory : user NOT in sudoers ; TTY=pts/1 ; "
+                     "PWD=/tmp ; USER=root ; COMMAND=/bin/bash\n");
+  const ChildResult text = run({"--catalogue", "linux"});
+  ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+  EXPECT_NE(text.standardOutput.find("[error] ATA link error or reset: 2 lines (ata-error)\n"
+                                     "  First:  Kernel Log File, line 1\n"
+                                     "  Last:   Kernel Log File, line 2\n"
+                                     "  Detail: ata2\n"),
+            std::string::npos)
+      << text.standardOutput.substr(0, 2000);
+  // One sudo failure is no burst.
+  EXPECT_EQ(text.standardOutput.find("(sudo-auth-failures)"), std::string::npos);
+  const ChildResult page = run({"--catalogue", "linux", "--format", "html"});
+  EXPECT_NE(page.standardOutput.find("class=\"finding\""), std::string::npos);
+  const ChildResult json = run({"--catalogue", "linux", "--format", "json"});
+  EXPECT_NE(json.standardOutput.find("\"rule\": \"ata-error\""), std::string::npos);
+}
+
 TEST_F(QzreportFindingsTest, ASavedReportShowsItsFindingsInEveryFormat) {
   const std::string saved = fixture_.pathOf("saved.json");
   ASSERT_EQ(run({"--format", "json", "--output", saved}).exitStatus, 0);
