@@ -38,7 +38,23 @@ Text textOfUtf8(std::string_view bytes) {
 // The text as the page shows it, in UTF-8 (a lone surrogate as U+FFFD, which keeps every line
 // end where it is), written into `out`, whose room is kept from one item to the next.
 void displayUtf8(std::u16string_view text, std::string& out) {
-  out.resize(text.size() * 3);
+  // Sized exactly first, so that a large item costs its UTF-8 once and no more.
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      bytes += 1;
+    } else if (unit < 0x800) {
+      bytes += 2;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;  // a lone surrogate too: U+FFFD
+    }
+  }
+  out.resize(bytes);
   char* at = out.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t unit = text[i];
@@ -64,7 +80,6 @@ void displayUtf8(std::u16string_view text, std::string& out) {
     }
     *at++ = static_cast<char>(0x80 | (c & 0x3F));
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 struct Tally {
