@@ -141,7 +141,11 @@ void writeFindings(const std::vector<findings::Finding>& found, const std::vecto
 void writeFilterBox(bool withLevels, OutputStream& out) {
   out.write(
       "<div id=\"qz-filter\" hidden><label>Filter <input id=\"qz-query\" type=\"search\" "
-      "autocomplete=\"off\" spellcheck=\"false\"></label>");
+      "autocomplete=\"off\" spellcheck=\"false\"></label> <select id=\"qz-mode\" "
+      "aria-label=\"What the filter shows\"><option value=\"items\">items that match</option>"
+      "<option value=\"lines\">only matching lines</option></select> <label><input "
+      "id=\"qz-case\" type=\"checkbox\"> match case</label> <label><input id=\"qz-regexp\" "
+      "type=\"checkbox\"> regular expression</label>");
   if (withLevels) {
     out.write(
         " <label>Level <select id=\"qz-level\"><option value=\"\">any</option>"

@@ -279,6 +279,101 @@ class ReportPageTest(unittest.TestCase):
         plain = self.open_page()
         self.assertIsNone(plain.evaluate("document.getElementById('qz-level')"))
 
+    def filter_with(self, page, query, mode="items", match_case=False, regexp=False):
+        page.evaluate("(() => { document.getElementById('qz-mode').value = %s;"
+                      " document.getElementById('qz-case').checked = %s;"
+                      " document.getElementById('qz-regexp').checked = %s;"
+                      " const s = document.getElementById('qz-status'); s.dataset.state = '';"
+                      " const q = document.getElementById('qz-query'); q.value = %s;"
+                      " q.dispatchEvent(new Event('input')); })()"
+                      % (json.dumps(mode), json.dumps(match_case), json.dumps(regexp),
+                         json.dumps(query)))
+        page.wait_until("['done', 'error'].includes("
+                        "document.getElementById('qz-status').dataset.state)")
+
+    def test_the_filter_shows_matching_lines_with_context_by_case_and_pattern(self):
+        page = self.browser.new_page(scripting=True)
+        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
+        page.open(make_page(self.directory.name, LEVELS_FIXTURE, "levels_report"))
+        shown = ("[...document.querySelectorAll('section.item')].filter(s => !s.hidden)"
+                 ".flatMap(s => [...s.querySelectorAll('.log p')]"
+                 ".filter(p => p.offsetParent !== null).map(p => p.textContent))")
+        highlighted = "[...CSS.highlights.get('qz-match')].map(r => r.toString())"
+        cases = [
+            # query, mode, case, pattern: the lines on screen, the texts highlighted
+            ("crit", "lines", False, False,
+             ["err line", "its second line", "crit line", "debug line"], ["crit"]),
+            ("INFO", "lines", False, False, ["...", "info line", "warning line", "err line"],
+             ["info"]),
+            ("INFO", "lines", True, False, [], []),
+            ("^(warning|crit) line$", "items", False, True,
+             ["...", "info line", "warning line", "err line", "its second line", "crit line",
+              "debug line"], ["warning line", "crit line"]),
+            ("li.e$", "lines", True, True,
+             ["...", "info line", "warning line", "err line", "its second line", "crit line",
+              "debug line", "a mail line"], ["line"] * 7),
+            # A pattern that matches the empty text everywhere finds nothing to show.
+            ("x*", "lines", False, True, [], []),
+        ]
+        for query, mode, match_case, regexp, lines, marks in cases:
+            with self.subTest(query=query, mode=mode, match_case=match_case):
+                self.filter_with(page, query, mode, match_case, regexp)
+                self.assertEqual(page.evaluate(shown), lines)
+                self.assertEqual(page.evaluate(highlighted), marks)
+                if query == "crit":
+                    page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_lines.png"))
+        # A pattern the browser refuses is shown as such, and searches nothing.
+        self.filter_with(page, "(unclosed", "lines", False, True)
+        self.assertEqual(page.evaluate("document.getElementById('qz-status').dataset.state"),
+                         "error")
+        self.assertTrue(page.evaluate(
+            "document.getElementById('qz-status').textContent.startsWith('Bad pattern: ')"))
+        self.assertEqual(page.evaluate(
+            "document.getElementById('qz-query').getAttribute('aria-invalid')"), "true")
+        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_bad_pattern.png"))
+        # Back to the items mode, every line of a matching item shows again.
+        self.filter_with(page, "mail")
+        self.assertEqual(page.evaluate(shown), ["a mail line"])
+        self.assertIsNone(page.evaluate(
+            "document.getElementById('qz-query').getAttribute('aria-invalid')"))
+        self.assertEqual(page.evaluate("window.qzViolations"), [])
+
+    def test_typing_in_the_lines_mode_of_a_large_report_runs_no_long_task(self):
+        lines = ["entry %d of the journal, from app%d" % (n, n % 7) for n in range(200000)]
+        big = {
+            "reportHeader": {"program": "qzreport"},
+            "_items": [{"_name": "vek_messages_description", "source": "/var/log/vek",
+                        "size": "9 MB", "byteSize": 9000000, "contents": "\n".join(lines)}],
+            "_splitPercentage": 0.2,
+        }
+        page = self.browser.new_page(scripting=True)
+        page.open(make_page(self.directory.name, big, "large_report"))
+        page.evaluate("window.qzTasks = []; new PerformanceObserver(l => l.getEntries()"
+                      ".forEach(e => window.qzTasks.push(e.duration)))"
+                      ".observe({type: 'longtask'})")
+        page.evaluate("document.getElementById('qz-mode').value = 'lines'")
+        # Each part typed as a person would, each search seen to its end: the first one shows
+        # 11,111 lines with their context, which the next ones hide again.
+        typed = ""
+        for text in ["entry 19", "999", " of"]:
+            typed += text
+            page.evaluate("document.getElementById('qz-status').dataset.state = ''")
+            page.type_text("#qz-query", text)
+            page.wait_until("document.getElementById('qz-status').dataset.state === 'done'"
+                            " && document.getElementById('qz-status').textContent !== ''"
+                            " && document.getElementById('qz-query').value === %s"
+                            % json.dumps(typed), timeout=60)
+            page.evaluate("new Promise(r => requestAnimationFrame(() => setTimeout(r, 50)))")
+        self.assertEqual(page.evaluate(
+            "[...document.querySelectorAll('.log p')].filter(p => p.offsetParent !== null)"
+            ".map(p => p.textContent)"),
+            ["entry %d of the journal, from app%d" % (n, n % 7) for n in range(19997, 20002)])
+        self.assertEqual(page.evaluate("window.qzTasks.filter(d => d > 50)"), [])
+        # The observer does see a long task: one of 80 ms made on purpose is counted.
+        page.evaluate("setTimeout(() => { const end = performance.now() + 80;"
+                      " while (performance.now() < end) {} }, 0)")
+        page.wait_until("window.qzTasks.some(d => d > 50)")
+
     def test_without_scripting_everything_is_readable_and_only_the_filter_is_missing(self):
         page = self.open_page(scripting=False)
         self.expect_contents_shown_exactly(page)

@@ -1,15 +1,24 @@
 'use strict';
 // The page's filter: narrows the summary rows and the item sections to those whose title,
-// source or contents hold the typed text, and highlights each match in the contents. The
-// contents are searched in slices of a few milliseconds so a large report never freezes
-// the page; a new query stops the search of the one before.
+// source or contents hold the typed text (or match it as a regular expression, with or
+// without case), and highlights each match in the contents; in the "only matching lines"
+// mode it shows of each item just those lines, with a few lines around each. The contents
+// are searched in slices of a few milliseconds so a large report never freezes the page; a
+// new query stops the search of the one before.
 (function () {
   const kMaxHighlights = 10000;
   const kSliceMs = 12;
+  const kContextLines = 2;
   const data = JSON.parse(document.getElementById('qz-data').textContent);
   const box = document.getElementById('qz-filter');
   const input = document.getElementById('qz-query');
   const status = document.getElementById('qz-status');
+  const mode = document.getElementById('qz-mode');
+  const matchCase = document.getElementById('qz-case');
+  const regexp = document.getElementById('qz-regexp');
+  // The lines shown in the lines mode and not yet hidden again: each search hides them first,
+  // so a search stopped part way leaves none behind for the next.
+  const shownLines = [];
   const rows = Array.from(document.querySelectorAll('#qz-summary tbody tr'));
   const sections = Array.from(document.querySelectorAll('section.item'));
   const highlight = window.CSS && CSS.highlights && window.Highlight ? new Highlight() : null;
@@ -34,6 +43,9 @@
     clearTimeout(timer);
     timer = setTimeout(start, 150);
   });
+  for (const control of [mode, matchCase, regexp]) {
+    if (control) control.addEventListener('change', start);
+  }
 
   // The item's blocks of lines, found without walking its lines: a slice then costs the
   // same whatever the size of the item it is in.
@@ -62,24 +74,56 @@
     status.dataset.state = state;
   }
 
+  // The query as a pattern: the typed text itself, or with the regular-expression choice the
+  // browser's own syntax; nothing, with the reason shown, for a pattern it refuses.
+  function patternOf(query) {
+    const flags = matchCase && matchCase.checked ? 'g' : 'gi';
+    if (!(regexp && regexp.checked)) {
+      return new RegExp(spacesMatchNoBreakSpaces(escapeRegExp(query)), flags);
+    }
+    try {
+      return new RegExp(query, flags);
+    } catch (error) {
+      input.setAttribute('aria-invalid', 'true');
+      tell('Bad pattern: ' + error.message, 'error');
+      return null;
+    }
+  }
+
   function start() {
     const id = ++job;
     if (highlight) highlight.clear();
+    input.removeAttribute('aria-invalid');
     const query = input.value;
+    const lines = mode && mode.value === 'lines';
     if (query === '') {
       sections.forEach((_, item) => show(item, true));
+      delete document.body.dataset.mode;
       tell('', 'idle');
       return;
     }
+    const pattern = patternOf(query);
+    if (!pattern) return;
     tell('Searching\u2026', 'busy');
-    step({id, pattern: new RegExp(spacesMatchNoBreakSpaces(escapeRegExp(query)), 'gi'), item: 0,
-          block: 0, matches: 0,
-          itemMatches: 0, itemsShown: 0, highlighted: 0});
+    if (lines) document.body.dataset.mode = 'lines';
+    else delete document.body.dataset.mode;
+    step({id, pattern, lines, cleared: false, item: 0, block: 0, matches: 0, itemMatches: 0,
+          itemsShown: 0, highlighted: 0, recent: [], after: 0});
   }
 
   function step(search) {
     if (search.id !== job) return;
     const deadline = performance.now() + kSliceMs;
+    // The lines shown by the searches before are hidden again first, a slice at a time.
+    while (!search.cleared && shownLines.length > 0) {
+      shownLines.pop().classList.remove('qz-in');
+      if (shownLines.length % 1024 === 0 && performance.now() > deadline) {
+        nextSlice = search;
+        slices.port2.postMessage(null);
+        return;
+      }
+    }
+    search.cleared = true;
     while (search.item < sections.length) {
       const blocks = blocksOf(search.item);
       while (search.block < blocks.length) {
@@ -109,13 +153,29 @@
     search.item++;
     search.block = 0;
     search.itemMatches = 0;
+    search.recent = [];
+    search.after = 0;
+  }
+
+  // In the lines mode: a line shown, once.
+  function showLine(line) {
+    if (line.classList.contains('qz-in')) return;
+    line.classList.add('qz-in');
+    shownLines.push(line);
   }
 
   function matchLine(search, line) {
     const text = line.textContent;
     const pattern = search.pattern;
     pattern.lastIndex = 0;
+    let found = false;
     for (let match; (match = pattern.exec(text)) !== null;) {
+      // A pattern that matches the empty text finds nothing to show there: step past it.
+      if (match[0].length === 0) {
+        pattern.lastIndex++;
+        continue;
+      }
+      found = true;
       search.matches++;
       search.itemMatches++;
       if (highlight && search.highlighted < kMaxHighlights) {
@@ -125,6 +185,20 @@
           search.highlighted++;
         }
       }
+    }
+    if (!search.lines) return;
+    // The lines before a match come from those just passed, the lines after it as they come.
+    if (found) {
+      for (const before of search.recent) showLine(before);
+      search.recent = [];
+      showLine(line);
+      search.after = kContextLines;
+    } else if (search.after > 0) {
+      search.after--;
+      showLine(line);
+    } else {
+      search.recent.push(line);
+      if (search.recent.length > kContextLines) search.recent.shift();
     }
   }
 
