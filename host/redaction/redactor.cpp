@@ -221,6 +221,12 @@ class Redactor::Scan {
              const std::u16string* key = nullptr) {
     found_.push_back({begin, end, category, key, spellingHash(span(begin, end))});
   }
+  // A person known only by where the name stands, whose name the report then hides
+  // everywhere (Redactor::redactLearnedNames).
+  void foundPerson(std::size_t begin, std::size_t end) {
+    found(Category::kUser, begin, end);
+    found_.back().learned = true;
+  }
 
   std::size_t addressLength(std::size_t i, char16_t previous) const;
   std::size_t address(std::size_t i, char16_t previous);
@@ -531,7 +537,7 @@ bool Redactor::Scan::realm(std::size_t i, std::size_t atSign, std::size_t& next)
   }
   if (letters < 2 || r - atSign - 1 > 63 || isAlnum(at(r)) || at(r) == u'.') return false;
   if (!isAlpha(in_[i])) return false;
-  found(Category::kUser, i, atSign);
+  foundPerson(i, atSign);
   found(Category::kDomain, atSign + 1, r);
   next = r;
   return true;
@@ -849,7 +855,7 @@ bool Redactor::Scan::accountInContext(std::size_t i, std::size_t end, std::size_
   std::size_t digitsEnd = 0;
   if (at(end) == u'(' && span(end, std::min(in_.size(), end + 5)) == u"(uid=" &&
       isPersonsUid(end + 5, digitsEnd) && at(digitsEnd) == u')' && isAlpha(in_[i])) {
-    found(Category::kUser, i, end);
+    foundPerson(i, end);
     next = end;
     return true;
   }
@@ -861,7 +867,7 @@ bool Redactor::Scan::accountInContext(std::size_t i, std::size_t end, std::size_
                        (equalsIgnoringCase(span(d - 4, d - 1), "uid") ||
                         equalsIgnoringCase(span(d - 4, d - 1), "gid"));
     if (idKey && d < i - 1 && isPersonsUid(d, digitsEnd) && digitsEnd == i - 1) {
-      found(Category::kUser, i, end);
+      foundPerson(i, end);
       next = end;
       return true;
     }
@@ -886,7 +892,7 @@ bool Redactor::Scan::accountInContext(std::size_t i, std::size_t end, std::size_
     while (e < in_.size() && (isWordUnit(in_[e]) || in_[e] == u'$')) ++e;
     while (e > u && (in_[e - 1] == u'.' || in_[e - 1] == u'-')) --e;
     found(Category::kDomain, i, end);
-    found(Category::kUser, u, e);
+    foundPerson(u, e);
     next = e;
     return true;
   }
@@ -1112,9 +1118,75 @@ std::vector<const std::u16string*> Redactor::standInsFor(std::u16string_view tex
   std::vector<const std::u16string*> standIns;
   standIns.reserve(found.size());
   for (const Finding& f : found) {
-    standIns.push_back(&standInFor(f, text.substr(f.begin, f.end - f.begin)));
+    const std::u16string_view spelling = text.substr(f.begin, f.end - f.begin);
+    standIns.push_back(&standInFor(f, spelling));
+    if (f.learned) learn(spelling);
   }
   return standIns;
+}
+
+// Words a stand-in is made of, which a learned name must not be, or the names' pass would
+// replace a part of a stand-in.
+constexpr std::array<std::u16string_view, 8> kStandInWords = {
+    u"user", u"host", u"domain", u"example", u"secret", u"word", u"com", u"ipv4"};
+
+void Redactor::learn(std::u16string_view spelling) {
+  std::u16string lower = lowerText(spelling);
+  if (lower.size() < 2 || lower.size() > 63 || isOrdinaryWord(lower) ||
+      names_.wordName(lower) != nullptr || names_.allowed(lower)) {
+    return;
+  }
+  for (char16_t c : lower) {
+    if (!isAlnum(c)) return;  // a name of one part: the pass below compares parts
+  }
+  for (std::u16string_view word : kStandInWords) {
+    if (lower == word) return;
+  }
+  if (learnedSet_.insert(lower).second) {
+    learnedLengths_ |= std::uint64_t{1} << lower.size();
+    learnedFirsts_[lower[0] >> 6 & 1] |= std::uint64_t{1} << (lower[0] & 63);
+    learned_.push_back(std::move(lower));
+  }
+}
+
+std::optional<std::u16string> Redactor::learnedNamesReplaced(std::u16string_view text) {
+  if (learned_.empty()) return std::nullopt;
+  std::vector<Finding> found;
+  const std::size_t n = text.size();
+  std::u16string lower;  // reused: most parts are ruled out before it is filled
+  for (std::size_t i = 0; i < n;) {
+    if (!isAlnum(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t e = i;
+    while (e < n && isAlnum(text[e])) ++e;
+    const std::size_t length = e - i;
+    const char16_t first = lowerAscii(text[i]);
+    if (length < 64 && (learnedLengths_ >> length & 1) &&
+        (learnedFirsts_[first >> 6 & 1] >> (first & 63) & 1)) {
+      lower.assign(text.substr(i, length));
+      for (char16_t& c : lower) c = lowerAscii(c);
+      if (learnedSet_.contains(lower)) {
+        found.push_back({i, e, Category::kUser, nullptr, spellingHash(text.substr(i, length))});
+      }
+    }
+    i = e;
+  }
+  if (found.empty()) return std::nullopt;
+  std::vector<const std::u16string*> standIns;
+  for (const Finding& f : found) {
+    const std::u16string_view spelling = text.substr(f.begin, f.end - f.begin);
+    standIns.push_back(&standIns_.user(lowerText(spelling), spelling));
+  }
+  return replaced(text, found, standIns);
+}
+
+bool Redactor::redactLearnedNames(std::u16string& text) {
+  std::optional<std::u16string> out = learnedNamesReplaced(text);
+  if (!out) return false;
+  text = std::move(*out);
+  return true;
 }
 
 std::u16string Redactor::replaced(std::u16string_view text, const std::vector<Finding>& found,

@@ -13,9 +13,12 @@
 // never cut and no character outside ASCII is changed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/system/machine_identity.h"
@@ -52,6 +55,7 @@ class Redactor {
     // Its stand-in when the same spelling was replaced before, as most are: looked up by the
     // scan, on whichever thread ran it, so that only new spellings cost the ordered step.
     const std::u16string* known = nullptr;
+    bool learned = false;  // a person known by where the name stands (beside a UID, a realm)
   };
   // Reads the stand-ins given so far, so it must not run while standInsFor does.
   std::vector<Finding> scan(std::u16string_view text) const;
@@ -59,6 +63,15 @@ class Redactor {
   // texts one after another. The stand-ins live as long as the redactor.
   std::vector<const std::u16string*> standInsFor(std::u16string_view text,
                                                  const std::vector<Finding>& found);
+  // People known only by where their names stood ("jsmith(uid=1002)", "CORP\\jsmith") are
+  // learned as their stand-ins are given; this hides every other mention of them in `text`
+  // ("Accepted password for jsmith"), with the same stand-ins. The report's walk runs it over
+  // every text once the first pass is done, only when someone was learned.
+  bool hasLearnedNames() const { return !learned_.empty(); }
+  bool redactLearnedNames(std::u16string& text);
+  // The same without a copy when nothing is found: the text rewritten, or nothing.
+  std::optional<std::u16string> learnedNamesReplaced(std::u16string_view text);
+
   // The text with the stand-ins in the places found; may run for many texts at once.
   static std::u16string replaced(std::u16string_view text, const std::vector<Finding>& found,
                                  const std::vector<const std::u16string*>& standIns);
@@ -68,11 +81,16 @@ class Redactor {
   const std::u16string& standInFor(const Finding& finding, std::u16string_view spelling);
 
   void addPatternMatches(std::u16string_view text, std::vector<Finding>& found) const;
+  void learn(std::u16string_view spelling);
 
   KnownNames names_;
   StandIns standIns_;
   class Patterns;
-  std::unique_ptr<Patterns> patterns_;  // the site's patterns as one, when it has any
+  std::unique_ptr<Patterns> patterns_;   // the site's patterns as one, when it has any
+  std::vector<std::u16string> learned_;  // in the order learned
+  std::unordered_set<std::u16string> learnedSet_;
+  std::uint64_t learnedLengths_ = 0;     // bit n: a learned name has n units
+  std::uint64_t learnedFirsts_[2] = {};  // bit c: a learned name starts with ASCII c
 };
 
 }  // namespace redact

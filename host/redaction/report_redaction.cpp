@@ -108,6 +108,15 @@ void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redacto
     }
     begin = end;
   }
+  // A person learned from where a name stood may be named before that place, and in texts
+  // already done: a second pass, over every text, only for such people.
+  if (redactor.hasLearnedNames()) {
+    for (qz::PropertyValue* value : texts) {
+      if (std::optional<platform::Text> text = redactor.learnedNamesReplaced(*value->text())) {
+        *value = qz::PropertyValue(std::move(*text));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/text/utf8.h"
 #include "host/redaction/redactor.h"
+#include "host/redaction/report_redaction.h"
 
 namespace {
 
@@ -99,6 +100,25 @@ TEST(NamesAndSpellingsTest, OneAddressInTwoSpellingsHasOneStandInInBoth) {
   std::u16string text = u"10.1.2.3 ip-10-1-2-3 52:54:00:aa:bb:cc enx525400aabbcc 5254.00aa.bbcc";
   redactor.redact(text);
   EXPECT_EQ(text, u"192.0.2.1 ip-192-0-2-1 02:00:00:00:00:01 enx020000000001 0200.0000.0001");
+}
+
+// A name learned from where it stood is hidden in every text of the report, before that
+// place and after it, with the same stand-in; an ordinary word is not learned.
+TEST(NamesAndSpellingsTest, APersonKnownByWhereTheNameStoodIsHiddenEverywhere) {
+  qz::Dictionary first, second;
+  first.set(u"contents", u"Accepted password for jsmith from x\njsmith_notes.txt and admin\n");
+  second.set(u"contents",
+             u"session opened for user jsmith(uid=1002)\nticket for admin@CORP\nJSMITH again\n");
+  qz::Dictionary report;
+  report.set(u"_items", qz::List{first, second});
+  redact::Redactor redactor(machine());
+  redact::redactDictionary(report, redactor);
+  const qz::List& items = *report.find(u"_items")->list();
+  EXPECT_EQ(*items[0].dictionary()->find(u"contents")->text(),
+            u"Accepted password for user-1 from x\nuser-1_notes.txt and admin\n");
+  EXPECT_EQ(*items[1].dictionary()->find(u"contents")->text(),
+            u"session opened for user user-1(uid=1002)\nticket for user-2@domain-3.example\n"
+            u"user-1 again\n");
 }
 
 }  // namespace
