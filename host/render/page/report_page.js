@@ -157,11 +157,17 @@
     search.after = 0;
   }
 
-  // In the lines mode: a line shown, once.
+  // In the lines mode: a line shown, once, and its block of lines, which is left out of the
+  // layout altogether while none of its lines shows.
   function showLine(line) {
     if (line.classList.contains('qz-in')) return;
     line.classList.add('qz-in');
     shownLines.push(line);
+    const block = line.parentElement;
+    if (block && !block.classList.contains('qz-in')) {
+      block.classList.add('qz-in');
+      shownLines.push(block);
+    }
   }
 
   function matchLine(search, line) {
