@@ -740,6 +740,18 @@ TEST(QzreportTest, TheSitesWordsAreHiddenAndABadSettingsFileStopsTheRun) {
       "redaction settings: ");
 }
 
+TEST(QzreportTest, AReportNestedDeeperThanTheWalkersMayGoIsRefusedInOneLine) {
+  const std::string deep = kBin + "/qztest_module_with_deep_report.so";
+  for (const std::vector<std::string>& extra :
+       std::vector<std::vector<std::string>>{{}, {"--format", "json"}, {"--redact"}}) {
+    std::vector<std::string> arguments = {"--plugin", deep};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const ChildResult result = runQzreport(arguments);
+    EXPECT_EQ(result.exitStatus, 1);
+    expectOneErrorLine(result, "the reporter's report nests deeper than 256 levels");
+  }
+}
+
 TEST(QzreportTest, TheRedactionMapAndTheReportAreNeverOneFile) {
   qztest::TempDir dir;
   dir.makeDirectory("reports");
