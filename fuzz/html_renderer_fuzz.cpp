@@ -82,13 +82,13 @@ bool isAsciiValueCharacter(char c) {
 // One tag of the renderer's own: a known element, known attributes, plain values.
 void checkTag(std::string_view tag) {
   constexpr std::string_view kElements[] = {
-      "html",  "head", "meta", "title",   "style", "body",   "header", "h1",    "h2", "dl",
-      "dt",    "dd",   "div",  "label",   "input", "span",   "table",  "thead", "tr", "th",
-      "tbody", "td",   "a",    "section", "p",     "script", "select", "option"};
+      "html",  "head", "meta", "title",   "style", "body",   "header", "h1",     "h2", "dl",
+      "dt",    "dd",   "div",  "label",   "input", "span",   "table",  "thead",  "tr", "th",
+      "tbody", "td",   "a",    "section", "p",     "script", "select", "option", "ul", "li"};
   constexpr std::string_view kAttributes[] = {
-      "lang",   "charset", "http-equiv",   "content",    "name", "id",
-      "hidden", "type",    "autocomplete", "spellcheck", "role", "href",
-      "class",  "title",   "data-n",       "aria-label", "value"};
+      "lang",   "charset",      "http-equiv", "content",  "name",      "id",    "hidden",
+      "type",   "autocomplete", "spellcheck", "role",     "href",      "class", "title",
+      "data-n", "data-rule",    "value",      "selected", "aria-label"};
   if (tag == "<!DOCTYPE html>") return;
   std::string_view rest = tag.substr(1, tag.size() - 2);
   if (rest.starts_with('/')) rest.remove_prefix(1);
