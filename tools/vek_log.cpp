@@ -262,8 +262,11 @@ vek::Message messageOfWords(const Options& options, bool journal) {
 std::optional<vek::Message> messageOfFields(const Options& options, std::string& error) {
   vek::Message message;
   for (const std::string& operand : options.operands) {
-    std::optional<vek::Field> field = vek::parsePlainField(operand, &error);
-    if (!field) return std::nullopt;
+    qz::Result<vek::Field> field = vek::parsePlainField(operand);
+    if (!field) {
+      error = field.error();
+      return std::nullopt;
+    }
     message.push_back(std::move(*field));
   }
   return message;
@@ -341,9 +344,14 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
     if (words != nullptr && lines.endedByLineFeed() && line.ends_with('\r')) line.pop_back();
     if (line.empty()) continue;
     std::string error;
-    std::optional<vek::Message> message = words != nullptr
-                                              ? messageOfText(line, *words, target.journal)
-                                              : vek::parseMessageLine(line, &error);
+    std::optional<vek::Message> message;
+    if (words != nullptr) {
+      message = messageOfText(line, *words, target.journal);
+    } else if (qz::Result<vek::Message> parsed = vek::parseMessageLine(line); parsed) {
+      message = std::move(parsed).value();
+    } else {
+      error = parsed.error();
+    }
     if (message) {
       if (const qz::Status storable = lineProblem(target, *message); !storable) {
         error = storable.error();

@@ -222,9 +222,8 @@ qz::Status parseTerms(const std::vector<std::string>& operands, Options& options
       options.alternatives.emplace_back();
       continue;
     }
-    std::string error;
-    std::optional<vek::Field> term = vek::parsePlainField(arg, &error);
-    if (!term) return qz::Error{"bad term: " + cli::visibleText(error)};
+    qz::Result<vek::Field> term = vek::parsePlainField(arg);
+    if (!term) return qz::Error{"bad term: " + cli::visibleText(term.error())};
     options.alternatives.back().push_back(std::move(*term));
   }
   if (options.alternatives.size() > 1 && options.alternatives.back().empty()) {

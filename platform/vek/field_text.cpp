@@ -15,7 +15,7 @@ int hexValue(char c) {
   return -1;
 }
 
-std::optional<std::string> unescape(std::string_view text, std::string* error) {
+qz::Result<std::string> unescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -37,15 +37,11 @@ std::optional<std::string> unescape(std::string_view text, std::string* error) {
     } else if (kind == 'x' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
                hexValue(text[i + 2]) >= 0) {
       const char byte = static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      if (byte == '\0') {
-        if (error != nullptr) *error = "\\x00: a field cannot hold a NUL byte";
-        return std::nullopt;
-      }
+      if (byte == '\0') return qz::Error{"\\x00: a field cannot hold a NUL byte"};
       out += byte;
       i += 2;
     } else {
-      if (error != nullptr) *error = "bad escape \"\\" + std::string(text.substr(i, 1)) + "\"";
-      return std::nullopt;
+      return qz::Error{"bad escape \"\\" + std::string(text.substr(i, 1)) + "\""};
     }
   }
   return out;
@@ -78,29 +74,22 @@ std::string fieldInError(std::string_view text) {
   return "field \"" + std::string(text.substr(0, kShown)) + "...\"";
 }
 
-std::optional<std::pair<std::string_view, std::string_view>> splitField(std::string_view text,
-                                                                        std::string* error) {
+qz::Result<std::pair<std::string_view, std::string_view>> splitField(std::string_view text) {
   const std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos) {
-    if (error != nullptr) *error = fieldInError(text) + " has no '='";
-    return std::nullopt;
-  }
-  if (equals == 0) {
-    if (error != nullptr) *error = fieldInError(text) + " has no key";
-    return std::nullopt;
-  }
+  if (equals == std::string_view::npos) return qz::Error{fieldInError(text) + " has no '='"};
+  if (equals == 0) return qz::Error{fieldInError(text) + " has no key"};
   return std::pair(text.substr(0, equals), text.substr(equals + 1));
 }
 
 }  // namespace
 
-std::optional<Field> parsePlainField(std::string_view text, std::string* error) {
-  const auto parts = splitField(text, error);
-  if (!parts) return std::nullopt;
+qz::Result<Field> parsePlainField(std::string_view text) {
+  const auto parts = splitField(text);
+  if (!parts) return qz::Error{parts.error()};
   return Field(parts->first, parts->second);
 }
 
-std::optional<Message> parseMessageLine(std::string_view line, std::string* error) {
+qz::Result<Message> parseMessageLine(std::string_view line) {
   Message message;
   if (line.empty()) return message;
   message.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
@@ -109,12 +98,12 @@ std::optional<Message> parseMessageLine(std::string_view line, std::string* erro
     const std::size_t tab = line.find('\t', start);
     const std::string_view text =
         line.substr(start, tab == std::string_view::npos ? tab : tab - start);
-    const auto parts = splitField(text, error);
-    if (!parts) return std::nullopt;
-    std::optional<std::string> key = unescape(parts->first, error);
-    if (!key) return std::nullopt;
-    std::optional<std::string> value = unescape(parts->second, error);
-    if (!value) return std::nullopt;
+    const auto parts = splitField(text);
+    if (!parts) return qz::Error{parts.error()};
+    qz::Result<std::string> key = unescape(parts->first);
+    if (!key) return qz::Error{key.error()};
+    qz::Result<std::string> value = unescape(parts->second);
+    if (!value) return qz::Error{value.error()};
     message.emplace_back(std::move(*key), std::move(*value));
     if (tab == std::string_view::npos) break;
     start = tab + 1;

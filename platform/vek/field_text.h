@@ -5,21 +5,21 @@
 //   Sender=kernel\tMessage=two\nlines      → {"Sender", "kernel"}, {"Message", "two⏎lines"}
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/errors/result.h"
 #include "platform/vek/store_writer.h"
 
 namespace vek {
 
 // The field a command-line argument KEY=VALUE gives, taken literally and split at its first
-// '='; nothing, with the reason in `error`, without a '=' or with an empty key.
-std::optional<Field> parsePlainField(std::string_view text, std::string* error);
+// '='; an error without a '=' or with an empty key.
+qz::Result<Field> parsePlainField(std::string_view text);
 
-// The message of one escaped line (without its line end); an empty line has no fields.
-// Nothing, with the reason in `error`, for a field without '=' or key, a bad escape or \x00.
-std::optional<Message> parseMessageLine(std::string_view line, std::string* error);
+// The message of one escaped line (without its line end); an empty line has no fields. An
+// error for a field without '=' or key, a bad escape or \x00.
+qz::Result<Message> parseMessageLine(std::string_view line);
 
 // The escaped line of a message, which parseMessageLine turns back into the same message.
 std::string formatMessageLine(const Message& message);

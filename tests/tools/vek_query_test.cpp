@@ -198,9 +198,7 @@ std::vector<std::string> messageTexts(const std::string& lines) {
   std::size_t start = 0;
   while (start < lines.size()) {
     const std::size_t end = lines.find('\n', start);
-    std::string error;
-    const std::optional<Message> message =
-        vek::parseMessageLine(lines.substr(start, end - start), &error);
+    const qz::Result<Message> message = vek::parseMessageLine(lines.substr(start, end - start));
     texts.push_back(message && !message->empty() ? message->front().second : "?");
     start = end + 1;
   }

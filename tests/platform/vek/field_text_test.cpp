@@ -23,9 +23,8 @@ TEST(FieldTextTest, ALineGivesItsFieldsWithEscapesResolved) {
   };
   for (const auto& [line, expected] : cases) {
     SCOPED_TRACE(line);
-    std::string error;
-    const std::optional<Message> message = parseMessageLine(line, &error);
-    ASSERT_TRUE(message.has_value()) << error;
+    const qz::Result<Message> message = parseMessageLine(line);
+    ASSERT_TRUE(message.ok()) << message.error();
     EXPECT_EQ(*message, expected);
   }
 }
@@ -47,9 +46,9 @@ TEST(FieldTextTest, ABadLineSaysWhatIsWrong) {
   };
   for (const auto& [line, reason] : cases) {
     SCOPED_TRACE(line);
-    std::string error;
-    EXPECT_FALSE(parseMessageLine(line, &error).has_value());
-    EXPECT_EQ(error, reason);
+    const qz::Result<Message> message = parseMessageLine(line);
+    EXPECT_FALSE(message.ok());
+    EXPECT_EQ(message.ok() ? "" : message.error(), reason);
   }
 }
 
@@ -60,17 +59,17 @@ TEST(FieldTextTest, EveryByteButNulSurvivesARoundTrip) {
   const std::string line = formatMessageLine(message);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2);
-  std::string error;
-  EXPECT_EQ(parseMessageLine(line, &error), message) << error;
+  const qz::Result<Message> parsed = parseMessageLine(line);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(*parsed, message);
 }
 
 TEST(FieldTextTest, ACommandLineFieldIsTakenLiterally) {
-  std::string error;
-  EXPECT_EQ(parsePlainField("Message=a\\tb=c", &error), Field("Message", "a\\tb=c"));
-  EXPECT_EQ(parsePlainField("Message=", &error), Field("Message", ""));
-  EXPECT_FALSE(parsePlainField("Message", &error).has_value());
-  EXPECT_EQ(error, "field \"Message\" has no '='");
-  EXPECT_FALSE(parsePlainField("=x", &error).has_value());
+  EXPECT_EQ(*parsePlainField("Message=a\\tb=c"), Field("Message", "a\\tb=c"));
+  EXPECT_EQ(*parsePlainField("Message="), Field("Message", ""));
+  EXPECT_FALSE(parsePlainField("Message").ok());
+  EXPECT_EQ(parsePlainField("Message").error(), "field \"Message\" has no '='");
+  EXPECT_FALSE(parsePlainField("=x").ok());
 }
 
 }  // namespace
