@@ -128,8 +128,14 @@ std::vector<vek::Message> AppendedMessages::newerByPosition(vek_object* store, v
       }
     }
     // The first message at or below the anchor's position must be the anchor, beginning
-    // there; else the file was rewritten in place.
-    if (!holdsAnchor(store, queries, start, low, batch->messages[low - 1])) return startAnew();
+    // there; else the file was rewritten in place. When that is the batch's last message the
+    // batch itself says so: searching again would not do for the first batch, whose start,
+    // the newest end, moves on as writers append meanwhile.
+    const bool anchorHeld =
+        low == batch->messages.size()
+            ? batch->messages[low - 1] == anchor_ && batch->resume == anchorPosition_
+            : holdsAnchor(store, queries, start, low, batch->messages[low - 1]);
+    if (!anchorHeld) return startAnew();
     for (std::uint64_t i = 0; i + 1 < low; ++i) found.push_back(std::move(batch->messages[i]));
     break;
   }
