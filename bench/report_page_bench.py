@@ -105,13 +105,15 @@ def main():
                                capture_output=True, text=True).stdout.split()
         print("report page %.1f MB, plain page %.1f MB" % (int(sizes[0]) / 1e6,
                                                            int(sizes[1]) / 1e6))
-        results = {"report": [], "plain": []}
+        results = {"report": [], "plain": [], "levels": []}
         with HeadlessBrowser(options.chromium, timeout=300) as browser:
             for _ in range(options.runs):
                 results["report"].append(measure(
                     browser, "file://%s/report.html" % directory, REPORT_FILTER, options.word))
                 results["plain"].append(measure(
                     browser, "file://%s/plain.html" % directory, PLAIN_FILTER, options.word))
+                results["levels"].append(measure(
+                    browser, "file://%s/levels.html" % directory, REPORT_FILTER, options.word))
     print("outcome: report: %s; plain: %s" % (results["report"][0]["outcome"],
                                               results["plain"][0]["outcome"]))
     print("%-14s %12s %12s %8s" % ("figure (ms)", "report", "plain", "ratio"))
@@ -124,6 +126,12 @@ def main():
             print("%-14s %12.0f %12s %8s" % (figure, report, "-", "-"))
             continue
         print("%-14s %12.0f %12.0f %8.2f" % (figure, report, plain, report / plain))
+    # The same report with its large item's lines marked by level, against the report.
+    print("%-14s %12s %12s %8s" % ("with levels", "levels", "report", "ratio"))
+    for figure in ("first paint", "loaded", "longest task", "filter"):
+        levels = statistics.median(r[figure] for r in results["levels"])
+        report = statistics.median(r[figure] for r in results["report"])
+        print("%-14s %12.0f %12.0f %8.2f" % (figure, levels, report, levels / report))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,11 @@
 // The pages the browser benchmark opens: the HTML report of a large report (one device
 // registry item of the given size, as the command item has no limit, beside a few small
-// items), and a plain page holding the same contents in one <pre>.
+// items), the same report with levels for the large item's lines (one in 20 err, one in 7
+// warning, as the severity marks show them), and a plain page holding the same contents in
+// one <pre>.
 //
-//   report_page_bench_pages DIRECTORY MIB   writes DIRECTORY/report.html and plain.html
+//   report_page_bench_pages DIRECTORY MIB   writes DIRECTORY/report.html, levels.html and
+//                                           plain.html
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -10,6 +13,7 @@
 
 #include "bench/support/device_report.h"
 #include "host/render/html_text.h"
+#include "host/render/item_coverage.h"
 #include "host/render/report_html_renderer.h"
 
 namespace {
@@ -37,6 +41,23 @@ int main(int argc, char** argv) {
       u"native",   u"/var/log/vek"};
   qz::StringOutputStream page;
   qz::renderReportHtml(header, report, page);
+  // The levels of the large item's lines, in runs as the module gives them.
+  qz::ItemCoverage levels;
+  levels.key = u"ioreg_output_description";
+  std::size_t lines = 1;
+  for (char16_t unit : contents) lines += unit == u'\n' ? 1 : 0;
+  for (std::size_t line = 0; line < lines; ++line) {
+    const int level = line % 20 == 0 ? 3 : line % 7 == 0 ? 4 : 6;
+    if (!levels.levelRuns.empty() && levels.levelRuns.back().first == level) {
+      ++levels.levelRuns.back().second;
+    } else {
+      levels.levelRuns.emplace_back(level, 1);
+    }
+  }
+  qz::ReportHeader levelled = header;
+  levelled.coverage = {levels};
+  qz::StringOutputStream levelsPage;
+  qz::renderReportHtml(levelled, report, levelsPage);
 
   std::string plain =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Plain</title>"
@@ -53,6 +74,7 @@ int main(int argc, char** argv) {
   plain += "</pre></body></html>\n";
 
   if (!writeFile(directory + "/report.html", page.text()) ||
+      !writeFile(directory + "/levels.html", levelsPage.text()) ||
       !writeFile(directory + "/plain.html", plain)) {
     std::cerr << "report_page_bench_pages: cannot write to " << directory << "\n";
     return 1;
