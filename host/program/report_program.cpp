@@ -388,7 +388,11 @@ int runWithOptions(const CommandLineOptions& options) {
     if (options.narrows() || options.coverage) {
       header.coverage = itemCoverageOf(reporter->reportFacts());
     }
-    if (options.narrows()) header.narrowing = narrowingText(options, *settings.dictionary());
+    // --iso-dates alone changes the dates' form and narrows nothing: no line for it.
+    if (options.narrows()) {
+      Text narrowing = narrowingText(options, *settings.dictionary());
+      if (!narrowing.empty()) header.narrowing = std::move(narrowing);
+    }
   } catch (const std::exception& e) {
     return fail(std::string("the reporter failed: ") + e.what());
   } catch (...) {

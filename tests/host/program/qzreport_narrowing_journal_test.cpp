@@ -142,6 +142,14 @@ TEST_F(QzreportNarrowingTest, TheHeaderSaysWhatWasAskedAndWhatEachItemCovers) {
   EXPECT_LT(coverage, out.find("\"_items\"")) << "beside the items, in the header";
   EXPECT_EQ(out.find("\"narrowing\""), std::string::npos) << "--coverage alone narrows nothing";
 
+  // --iso-dates writes the store items' dates as ISO 8601, and narrows nothing.
+  const ChildResult iso = run({"--iso-dates"});
+  ASSERT_EQ(iso.exitStatus, 0) << iso.standardError;
+  EXPECT_EQ(iso.standardOutput.find("Narrowed to:"), std::string::npos);
+  EXPECT_NE(iso.standardOutput.find("\n2026-12-22T13:59:00+00:00 app[]: entry 119"),
+            std::string::npos)
+      << iso.standardOutput.substr(0, 1500);
+
   const ChildResult redacted = run({"--redact", "--only", "mail_log_description"});
   ASSERT_EQ(redacted.exitStatus, 0) << redacted.standardError;
   EXPECT_NE(redacted.standardOutput.find("\nRedacted:         yes"), std::string::npos)
