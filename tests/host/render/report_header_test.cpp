@@ -81,10 +81,9 @@ TEST(ReportHeaderTest, TheFieldTableCoversEveryFieldOnce) {
     EXPECT_FALSE((header.*field.text).has_value()) << field.label << " named twice";
     header.*field.text = std::u16string(field.key);
   }
-  EXPECT_EQ(header,
-            (ReportHeader{u"program", u"version", u"hostName", u"kernelRelease", u"reportTime",
-                          u"systemLogStore", u"systemLogStorePlace", u"catalogue", u"narrowing",
-                          u"redaction"}));
+  EXPECT_EQ(header, (ReportHeader{u"program", u"version", u"hostName", u"kernelRelease",
+                                  u"reportTime", u"systemLogStore", u"systemLogStorePlace",
+                                  u"catalogue", u"narrowing", u"redaction"}));
 }
 
 }  // namespace
