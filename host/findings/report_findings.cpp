@@ -4,12 +4,10 @@
 #include "host/findings/report_findings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
-#include <exception>
 #include <optional>
-#include <thread>
 
+#include "base/system/parallel_work.h"
 #include "base/text/utf8.h"
 #include "base/text/utf8_output.h"
 #include "host/findings/line_time.h"
@@ -180,31 +178,23 @@ struct ItemWork {
 std::vector<ItemResult> scanItems(const std::vector<ItemWork>& work, const RuleEngine& engine) {
   std::size_t units = 0;
   for (const ItemWork& item : work) units += item.text->size();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned threads = static_cast<unsigned>(
-      std::min<std::size_t>({units / kUnitsPerThread + 1, cores, kMaxThreads, work.size()}));
+  const unsigned threads =
+      platform::threadsWorthFor(units, work.size(), kUnitsPerThread, kMaxThreads);
   std::vector<ItemResult> results(work.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  const auto run = [&] {
-    try {
-      const RuleEngine::Scanner scanner(engine);
-      std::string utf8;
-      for (std::size_t i; !failed && (i = next++) < work.size();) {
-        displayUtf8(*work[i].text, utf8);
-        results[i] =
-            tallyItem(work[i].index, utf8, scanner.matchLines(utf8), engine, work[i].applies);
-      }
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
+  struct ScanSpace {
+    RuleEngine::Scanner scanner;
+    std::string utf8;
   };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(run);
-  run();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  platform::forEachInParallel(
+      work.size(), threads,
+      [&] {
+        return ScanSpace{RuleEngine::Scanner(engine), {}};
+      },
+      [&](ScanSpace& space, std::size_t i) {
+        displayUtf8(*work[i].text, space.utf8);
+        results[i] = tallyItem(work[i].index, space.utf8, space.scanner.matchLines(space.utf8),
+                               engine, work[i].applies);
+      });
   return results;
 }
 

@@ -5,11 +5,9 @@
 #include "host/redaction/report_redaction.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
 #include <vector>
 
+#include "base/system/parallel_work.h"
 #include "base/text/utf8.h"
 #include "base/text/visible_controls.h"
 #include "host/redaction/redaction_map.h"
@@ -50,29 +48,7 @@ void collectTexts(qz::PropertyValue& value, std::vector<qz::PropertyValue*>& tex
 unsigned threadsFor(const std::vector<qz::PropertyValue*>& texts) {
   std::size_t units = 0;
   for (const qz::PropertyValue* text : texts) units += text->text()->size();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(
-      std::min<std::size_t>({units / kUnitsPerThread + 1, cores, kMaxThreads, texts.size()}));
-}
-
-// Runs work(i) for every i below count, each taken by whichever of `threads` is free next.
-template <typename Work>
-void inParallel(std::size_t count, unsigned threads, Work work) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  const auto run = [&] {
-    try {
-      for (std::size_t i; !failed && (i = next++) < count;) work(i);
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(run);
-  run();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  return platform::threadsWorthFor(units, texts.size(), kUnitsPerThread, kMaxThreads);
 }
 
 // Scanning each text may run on any thread; giving the stand-ins and rewriting run here,
@@ -93,8 +69,9 @@ void redactTexts(const std::vector<qz::PropertyValue*>& texts, Redactor& redacto
     const std::size_t count = end - begin;
     found.assign(count, {});
     standIns.assign(count, {});
-    inParallel(count, threads,
-               [&](std::size_t i) { found[i] = redactor.scan(*texts[begin + i]->text()); });
+    platform::forEachInParallel(
+        count, threads, [] { return 0; },
+        [&](int, std::size_t i) { found[i] = redactor.scan(*texts[begin + i]->text()); });
     // The rewriting too runs here: a text rewritten on another thread would take its room
     // from that thread's own heap, while the room of the text it replaces goes back to this
     // one's, and the report would in the end take its size twice.
