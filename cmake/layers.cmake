@@ -9,7 +9,7 @@ set(QZ_LAYERS
   "base/options:base/text"
   "base/config:base/text base/system"
   "platform/qzsupport:base/text"
-  "platform/vek:base/system"
+  "platform/vek:base/system base/options"
   "platform/mobrey:platform/vek"
   "logitem:platform/qzsupport"
   "collectors:logitem base/system platform/vek platform/mobrey"
@@ -19,6 +19,6 @@ set(QZ_LAYERS
   "host/redaction:platform/qzsupport base/config"
   "host/findings:platform/qzsupport base/config"
   "host/fleet:host/render host/output platform/qzsupport base/system base/text"
-  "host/program:host/render host/redaction host/fleet base/options platform/vek"
+  "host/program:host/render host/redaction host/fleet base/options"
   "tools:platform/vek base/options"
 )

@@ -22,12 +22,12 @@
 #include "base/errors/result.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
+#include "base/options/priority_names.h"
 #include "base/options/visible_text.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_mapping.h"
 #include "platform/vek/journal_store.h"
-#include "platform/vek/priority_names.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
 #include "tools/bounded_lines.h"
@@ -54,7 +54,7 @@ struct Options {
   bool journal = false;
   std::optional<std::string> tag;
   std::optional<std::string> pid;
-  std::optional<vek::Priority> priority;
+  std::optional<cli::Priority> priority;
   std::string file;
   Mode mode = Mode::kWords;
   std::vector<std::string> operands;
@@ -125,7 +125,7 @@ qz::Status apply(const cli::GivenOption& given, Options& options) {
       options.pid = given.value.value_or(std::to_string(getpid()));
       break;
     case kPriority:
-      options.priority = vek::parsePriority(*given.value);
+      options.priority = cli::parsePriority(*given.value);
       if (!options.priority)
         return qz::Error{"bad priority \"" + cli::visibleText(*given.value) + "\""};
       break;

@@ -25,6 +25,7 @@
 #include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
+#include "base/options/priority_names.h"
 #include "base/options/visible_text.h"
 #include "base/system/change_watch.h"
 #include "base/text/visible_controls.h"
@@ -34,7 +35,6 @@
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/kernel_messages.h"
 #include "platform/vek/native_store.h"
-#include "platform/vek/priority_names.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/vek_handle.h"
 #include "tools/appended_messages.h"
@@ -194,7 +194,7 @@ qz::Status apply(const cli::GivenOption& given, Options& options) {
       options.tag = *given.value;
       break;
     case kPriority:
-      options.level = vek::levelNumber(*given.value);
+      options.level = cli::levelNumber(*given.value);
       if (!options.level) return qz::Error{"bad level \"" + cli::visibleText(*given.value) + "\""};
       break;
     case kKernel:

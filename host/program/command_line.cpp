@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "base/options/boot_choice_form.h"
 #include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
+#include "base/options/priority_names.h"
 #include "base/options/visible_text.h"
-#include "platform/vek/boot_choice.h"
-#include "platform/vek/priority_names.h"
 
 namespace qz {
 namespace {
@@ -190,7 +190,7 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
     case kBoot:
       // Without a value, the newest boot.
       options.boot = given.value.value_or("0");
-      if (!vek::isBootChoice(*options.boot)) {
+      if (!cli::isBootChoice(*options.boot)) {
         return "bad boot " + cli::quotedText(*options.boot) +
                " (expected 0, -N, N or a boot ID of 32 hex digits)";
       }
@@ -284,7 +284,7 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       options.until = value;
       return std::nullopt;
     case kPriority:
-      options.priority = vek::levelNumber(value);
+      options.priority = cli::levelNumber(value);
       if (!options.priority) {
         return "bad level " + cli::quotedText(value) +
                " (expected emerg, alert, crit, err, warning, notice, info, debug or 0 to 7)";
@@ -318,7 +318,7 @@ std::vector<std::string> withBootValuesJoined(const std::vector<std::string>& ar
       break;
     }
     const bool boot = argument.size() >= 4 && std::string_view("--boot").starts_with(argument);
-    if (boot && i + 1 < arguments.size() && vek::isBootChoice(arguments[i + 1])) {
+    if (boot && i + 1 < arguments.size() && cli::isBootChoice(arguments[i + 1])) {
       joined.push_back("--boot=" + arguments[++i]);
     } else {
       joined.push_back(argument);

@@ -1,9 +1,9 @@
 // Boots read from vek_boots' response, and the rules of naming one.
 #include "platform/vek/boot_choice.h"
 
-#include <cctype>
 #include <charconv>
 
+#include "base/options/boot_choice_form.h"
 #include "platform/vek/vek_handle.h"
 
 namespace vek {
@@ -12,26 +12,6 @@ namespace {
 bool fail(std::string* error, const std::string& why) {
   if (error != nullptr) *error = why;
   return false;
-}
-
-// The ID in `choice` in the journal's form (lowercase, no dashes), or the empty text.
-std::string bootIdOf(std::string_view choice) {
-  std::string id;
-  for (char c : choice) {
-    if (c == '-') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return "";
-    id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return id.size() == 32 ? id : "";
-}
-
-std::optional<std::int64_t> offsetOf(std::string_view choice) {
-  const std::size_t digits = choice.size() - (choice.starts_with('-') ? 1 : 0);
-  if (digits == 0 || digits > 9) return std::nullopt;
-  std::int64_t number = 0;
-  const auto [end, problem] = std::from_chars(choice.data(), choice.data() + choice.size(), number);
-  if (problem != std::errc() || end != choice.data() + choice.size()) return std::nullopt;
-  return number;
 }
 
 std::int64_t numberOf(const char* text) {
@@ -58,14 +38,10 @@ std::optional<std::vector<Boot>> bootsOf(vek_object* store, std::string* error) 
   return boots;
 }
 
-bool isBootChoice(std::string_view choice) {
-  return offsetOf(choice).has_value() || !bootIdOf(choice).empty();
-}
-
 std::optional<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice,
                                std::string* error) {
   const auto count = static_cast<std::int64_t>(boots.size());
-  if (const std::optional<std::int64_t> offset = offsetOf(choice)) {
+  if (const std::optional<std::int64_t> offset = qz::cli::bootOffsetOf(choice)) {
     // 0 and -N count back from the newest, N forward from the oldest (1 the oldest).
     const std::int64_t index = *offset <= 0 ? count - 1 + *offset : *offset - 1;
     if (index >= 0 && index < count) return boots[static_cast<std::size_t>(index)];
@@ -73,7 +49,7 @@ std::optional<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view 
                     (count == 1 ? " boot" : " boots"));
     return std::nullopt;
   }
-  const std::string id = bootIdOf(choice);
+  const std::string id = qz::cli::bootIdOf(choice);
   if (id.empty()) {
     fail(error, "a boot is 0, -N, N or an ID of 32 hex digits");
     return std::nullopt;

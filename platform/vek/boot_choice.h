@@ -22,13 +22,9 @@ struct Boot {
 // keeps no boots.
 std::optional<std::vector<Boot>> bootsOf(vek_object* store, std::string* error = nullptr);
 
-// Whether `choice` has the form of a boot choice: a whole number (0, -N, N) or an ID of 32
-// hex digits (dashes between them allowed, any case).
-bool isBootChoice(std::string_view choice);
-
-// The boot `choice` names among `boots` (oldest first): 0 the newest, -N the N-th before it,
-// N the N-th from the oldest, or the boot of an ID. Nothing, with the reason, for a choice
-// that names none of them.
+// The boot `choice` (in a form of base/options/boot_choice_form.h) names among `boots` (oldest
+// first): 0 the newest, -N the N-th before it, N the N-th from the oldest, or the boot of an ID.
+// Nothing, with the reason, for a choice that names none of them.
 std::optional<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice,
                                std::string* error = nullptr);
 

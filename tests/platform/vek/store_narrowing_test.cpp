@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/options/boot_choice_form.h"
 #include "platform/vek/boot_choice.h"
 #include "platform/vek/native_time_seek.h"
 #include "platform/vek/vek_handle.h"
@@ -239,7 +240,7 @@ TEST(BootChoiceTest, ABootIsNamedByItsPlaceFromEitherEndOrByItsId) {
       ASSERT_TRUE(boot) << error;
       EXPECT_EQ(boot->id, c.id);
     }
-    EXPECT_EQ(isBootChoice(c.choice),
+    EXPECT_EQ(qz::cli::isBootChoice(c.choice),
               std::string(c.error) != "a boot is 0, -N, N or an ID of 32 hex digits");
   }
   std::string error;

@@ -1,11 +1,11 @@
 // Priority names and numbers, read by both store tools.
-#include "platform/vek/priority_names.h"
+#include "base/options/priority_names.h"
 
 #include <array>
 #include <charconv>
 #include <utility>
 
-namespace vek {
+namespace qz::cli {
 namespace {
 
 constexpr int kUserFacility = 1;
@@ -60,4 +60,4 @@ std::optional<Priority> parsePriority(std::string_view text) {
   return Priority{*facility, *level};
 }
 
-}  // namespace vek
+}  // namespace qz::cli

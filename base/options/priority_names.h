@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vek {
+namespace qz::cli {
 
 // A level by name ("err", also the old "error", "warn" and "panic") or number (0 to 7).
 std::optional<int> levelNumber(std::string_view text);
@@ -21,4 +21,4 @@ struct Priority {
 // "facility.level" or a level alone (facility user); names or numbers.
 std::optional<Priority> parsePriority(std::string_view text);
 
-}  // namespace vek
+}  // namespace qz::cli
