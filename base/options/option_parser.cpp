@@ -1,4 +1,4 @@
-// The table of options turned into getopt_long's two specifications, and its answers turned
+// The table of options turned into the two option arguments of getopt_long, and its answers turned
 // back into rows of the table or into one message.
 #include "base/options/option_parser.h"
 
@@ -30,33 +30,33 @@ const Option* rowWithCode(std::span<const Option> table, int code) {
 }
 
 // "+" stops at the first operand; ":" has missing values reported apart from unknown options.
-std::string shortSpecification(std::span<const Option> table, Operands operands) {
-  std::string spec = operands == Operands::kAfterOptions ? "+:" : ":";
+std::string shortOptionString(std::span<const Option> table, Operands operands) {
+  std::string optstring = operands == Operands::kAfterOptions ? "+:" : ":";
   for (const Option& option : table) {
     if (option.shortName == '\0') continue;
-    spec += option.shortName;
-    if (option.value == Value::kRequired) spec += ":";
-    if (option.value == Value::kOptional) spec += "::";
+    optstring += option.shortName;
+    if (option.value == Value::kRequired) optstring += ":";
+    if (option.value == Value::kOptional) optstring += "::";
   }
-  return spec;
+  return optstring;
 }
 
 // The long names are kept in `names`, which must outlive the returned array.
-std::vector<option> longSpecification(std::span<const Option> table,
-                                      std::vector<std::string>& names) {
+std::vector<option> longOptionTable(std::span<const Option> table,
+                                    std::vector<std::string>& names) {
   names.clear();
   names.reserve(table.size());
-  std::vector<option> spec;
+  std::vector<option> entries;
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].longName.empty()) continue;
     names.emplace_back(table[i].longName);
     const int hasArg = table[i].value == Value::kNone       ? no_argument
                        : table[i].value == Value::kRequired ? required_argument
                                                             : optional_argument;
-    spec.push_back({names.back().c_str(), hasArg, nullptr, codeOf(table, i)});
+    entries.push_back({names.back().c_str(), hasArg, nullptr, codeOf(table, i)});
   }
-  spec.push_back({nullptr, 0, nullptr, 0});
-  return spec;
+  entries.push_back({nullptr, 0, nullptr, 0});
+  return entries;
 }
 
 // The argument a value was read from, when the value sits inside it after its start; getopt
@@ -131,15 +131,16 @@ std::variant<ParsedArguments, ArgumentError> parseArguments(
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
 
-  const std::string shortSpec = shortSpecification(table, operands);
+  const std::string shortOptions = shortOptionString(table, operands);
   std::vector<std::string> longNames;
-  const std::vector<option> longSpec = longSpecification(table, longNames);
+  const std::vector<option> longOptions = longOptionTable(table, longNames);
 
   ParsedArguments parsed;
   optind = 0;  // glibc: start afresh, forgetting any earlier parse
   opterr = 0;
   while (true) {
-    const int answer = getopt_long(argc, argv.data(), shortSpec.c_str(), longSpec.data(), nullptr);
+    const int answer =
+        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
     if (answer == -1) break;
     if (answer == '?' || answer == ':') {
       return ArgumentError{errorMessage(answer, table, argv.data())};
