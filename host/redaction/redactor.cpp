@@ -255,6 +255,7 @@ class Redactor::Scan {
   bool blankSeparatedSetting(std::size_t i, std::size_t end, std::size_t& next);
   bool shapedSecret(std::size_t i, std::size_t& next);
   bool optionValue(std::size_t i, std::size_t end, std::size_t& next);
+  bool valueAfterBlanks(std::size_t end, bool optionEnds, std::size_t& next);
   bool xmlValue(std::size_t i, std::size_t end, std::size_t& next);
   bool hookPath(std::size_t i, std::size_t end, std::size_t& next);
   void command(std::size_t i, std::size_t end);
@@ -626,20 +627,7 @@ bool Redactor::Scan::shapedSecret(std::size_t i, std::size_t& next) {
 // the next argument.
 bool Redactor::Scan::optionValue(std::size_t i, std::size_t end, std::size_t& next) {
   if (isSecretKey(span(i, end)) == SecretKey::kNone) return false;
-  std::size_t v = end;
-  while (isBlank(at(v))) ++v;
-  std::size_t valueEnd;
-  if (at(v) == u'"' || at(v) == u'\'') {
-    ++v;
-    valueEnd = v + quotedValueLength(in_.substr(v), in_[v - 1]);
-  } else {
-    if (at(v) == u'-') return false;  // the next option: this one takes no value
-    valueEnd = v + wordValueLength(in_.substr(v));
-  }
-  if (valueEnd == v) return false;
-  found(Category::kSecret, v, valueEnd);
-  next = valueEnd;
-  return true;
+  return valueAfterBlanks(end, /*optionEnds=*/true, next);
 }
 
 // "<password>SECRET</password>": the element's text, to the next '<' on its line.
@@ -695,6 +683,13 @@ bool Redactor::Scan::blankSeparatedSetting(std::size_t i, std::size_t end, std::
   std::size_t k = i;
   while (k > 0 && isBlank(in_[k - 1])) --k;
   if (k > 0 && in_[k - 1] != u'\n' && in_[k - 1] != u'\r') return false;
+  return valueAfterBlanks(end, /*optionEnds=*/false, next);
+}
+
+// The value that follows `end` after blanks, quoted (to its closing quote) or a word, taken
+// as a secret. With `optionEnds`, a word that begins with '-' is the next option, and the key
+// before it takes no value.
+bool Redactor::Scan::valueAfterBlanks(std::size_t end, bool optionEnds, std::size_t& next) {
   std::size_t v = end;
   while (isBlank(at(v))) ++v;
   std::size_t valueEnd;
@@ -702,6 +697,7 @@ bool Redactor::Scan::blankSeparatedSetting(std::size_t i, std::size_t end, std::
     ++v;
     valueEnd = v + quotedValueLength(in_.substr(v), in_[v - 1]);
   } else {
+    if (optionEnds && at(v) == u'-') return false;
     valueEnd = v + wordValueLength(in_.substr(v));
   }
   if (valueEnd == v) return false;
