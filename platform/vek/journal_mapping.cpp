@@ -124,6 +124,16 @@ bool appendBoundChoices(const Query& query, std::vector<std::vector<std::string>
   return true;
 }
 
+// Whether every "NAME=value" of `alternatives` names the same field.
+bool oneField(const std::vector<std::string>& alternatives) {
+  const auto nameOf = [](const std::string& match) {
+    return std::string_view(match).substr(0, match.find('='));
+  };
+  return std::all_of(alternatives.begin(), alternatives.end(), [&](const std::string& match) {
+    return nameOf(match) == nameOf(alternatives.front());
+  });
+}
+
 QueryConjunctions conjunctionsOf(const Query& query) {
   QueryConjunctions result;
   std::map<std::string_view, std::string_view> values;
@@ -148,14 +158,24 @@ QueryConjunctions conjunctionsOf(const Query& query) {
   }
   if (!appendBoundChoices(query, choices)) result.possible = false;
   if (!result.possible || choices.empty()) return result;
+  // Alternatives that are all values of one field stay together in every conjunction, where
+  // the journal takes matches on one field as alternatives and walks them in one pass; only
+  // alternatives across fields multiply the conjunctions.
   std::size_t total = 1;
   for (const auto& alternatives : choices) {
+    if (oneField(alternatives)) continue;
     total *= alternatives.size();
     if (total > kMaxConjunctions) return result;
   }
   result.narrows = true;
   result.conjunctions.emplace_back();
   for (const auto& alternatives : choices) {
+    if (oneField(alternatives)) {
+      for (auto& conjunction : result.conjunctions) {
+        conjunction.insert(conjunction.end(), alternatives.begin(), alternatives.end());
+      }
+      continue;
+    }
     std::vector<std::vector<std::string>> grown;
     for (const auto& partial : result.conjunctions) {
       for (const std::string& match : alternatives) {

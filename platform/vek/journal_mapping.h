@@ -48,7 +48,10 @@ struct Filter {
   enum class Kind {
     kEverything,  // no match narrows the journal
     kNothing,     // no entry can match: no search is needed
-    kMatches,     // entries holding every "NAME=value" of at least one conjunction
+    // entries that, for at least one conjunction, hold for each field it names one of the
+    // values it gives that field (the journal's rule: matches on one field are alternatives,
+    // matches on different fields all hold)
+    kMatches,
   };
   Kind kind = Kind::kEverything;
   std::vector<std::vector<std::string>> conjunctions;

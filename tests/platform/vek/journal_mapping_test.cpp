@@ -183,6 +183,27 @@ TEST(JournalFilterTest, TheKernelSelectionIsTheFieldOnlyTheDaemonSets) {
   EXPECT_EQ(selectKernelMessages(nullptr), -1);
 }
 
+// The journal takes matches on one field as alternatives: a level bound's priorities stay in
+// one conjunction, in one pass of the journal's index, however many other fields multiply it.
+TEST(JournalFilterTest, ALevelBoundsPrioritiesStayInEachConjunction) {
+  Handle kernel(vek_new(VEK_KIND_QUERY));
+  ASSERT_EQ(selectKernelMessages(kernel.get()), 0);
+  ASSERT_EQ(vek_set_query(kernel.get(), "Level", "3", VEK_OP_AT_MOST), 0);
+  EXPECT_EQ(filterOf(kernel.get()).conjunctions,
+            (std::vector<std::vector<std::string>>{
+                {"_TRANSPORT=kernel", "PRIORITY=0", "PRIORITY=1", "PRIORITY=2", "PRIORITY=3"}}));
+
+  Handle sender(vek_new(VEK_KIND_QUERY));
+  ASSERT_EQ(vek_set_query(sender.get(), "Sender", "cron", VEK_OP_EQUAL), 0);
+  ASSERT_EQ(vek_set_query(sender.get(), "Level", "4", VEK_OP_AT_LEAST), 0);
+  ASSERT_EQ(vek_set_query(sender.get(), "Level", "5", VEK_OP_AT_MOST), 0);
+  EXPECT_EQ(
+      filterOf(sender.get()).conjunctions,
+      (std::vector<std::vector<std::string>>{{"SYSLOG_IDENTIFIER=cron", "PRIORITY=4", "PRIORITY=5"},
+                                             {"_COMM=cron", "PRIORITY=4", "PRIORITY=5"}}))
+      << "the sender's two fields still make two conjunctions";
+}
+
 TEST(JournalFilterTest, TooManyConjunctionsNarrowNothingRatherThanGrowWithoutBound) {
   std::vector<Terms> queries;
   for (int n = 0; n < 17; ++n) {  // 17 queries of 4 conjunctions each: 68
