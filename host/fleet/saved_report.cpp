@@ -110,6 +110,42 @@ std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+// The JSON form of the coverage with its values as the module's facts give them: the dates
+// of the messages as dates, not the texts JSON keeps them as, and whether the messages left
+// out were all counted as a number, not "yes" or "no".
+PropertyValue coverageAsFacts(const PropertyValue& coverage) {
+  const Dictionary* byKey = coverage.dictionary();
+  if (byKey == nullptr) return coverage;
+  Dictionary converted;
+  for (std::size_t i = 0; i < byKey->size(); ++i) {
+    const Dictionary* item = byKey->valueAt(i).dictionary();
+    if (item == nullptr) {
+      converted.set(byKey->keys()[i], byKey->valueAt(i));
+      continue;
+    }
+    Dictionary facts;
+    for (std::size_t j = 0; j < item->size(); ++j) {
+      const Text& key = item->keys()[j];
+      const PropertyValue& value = item->valueAt(j);
+      const Text* text = value.text();
+      std::optional<Date> date;
+      if (text != nullptr && (key == u"oldestMessage" || key == u"newestMessage")) {
+        date = dateOfIsoText(*text);
+      }
+      if (date) {
+        facts.set(key, *date);
+      } else if (text != nullptr && key == u"messagesMoreCounted" &&
+                 (*text == u"yes" || *text == u"no")) {
+        facts.set(key, Number(std::uint64_t{*text == u"yes" ? 1U : 0U}));
+      } else {
+        facts.set(key, value);
+      }
+    }
+    converted.set(byKey->keys()[i], std::move(facts));
+  }
+  return converted;
+}
+
 }  // namespace
 
 std::optional<Date> dateOfIsoText(std::u16string_view text) {
@@ -160,10 +196,10 @@ std::variant<SavedReport, std::string> readSavedReport(JsonPullReader& reader) {
       if (const Text* text = value->text()) saved.header.*field.text = *text;
     }
   }
-  // What the items covered, with their lines' levels, read back for the page.
+  // What the items covered, with their lines' levels, read back for the page and the text.
   if (const PropertyValue* coverage = saved.headerMembers.find(u"coverage")) {
     Dictionary facts;
-    facts.set(u"items", *coverage);
+    facts.set(u"items", coverageAsFacts(*coverage));
     const PropertyValue wrapped(std::move(facts));
     saved.header.coverage = itemCoverageOf(&wrapped);
   }

@@ -15,6 +15,7 @@
 #include "host/render/findings_section.h"
 #include "host/render/html_text.h"
 #include "host/render/item_fields.h"
+#include "host/render/line_levels.h"
 #include "host/render/page/report_page_assets.h"
 #include "host/render/report_json_writer.h"
 #include "host/render/report_summary.h"
@@ -155,8 +156,6 @@ void writeFilterBox(bool withLevels, OutputStream& out) {
   out.write("<span id=\"qz-status\" role=\"status\"></span></div>\n");
 }
 
-using LevelRuns = std::vector<std::pair<int, std::uint64_t>>;
-
 // The class of a line of this level: a quiet mark for warning, another for error and worse.
 const char* levelClass(int level) {
   if (level >= 0 && level <= 3) return "sev-err";
@@ -237,8 +236,7 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size
                                     : "<div class=\"log levels\"><div class=\"chunk\">\n";
   std::size_t number = 0;
   auto nextMark = marked.begin();
-  auto run = levels.begin();
-  std::uint64_t leftInRun = run != levels.end() ? run->second : 0;
+  LineLevels lineLevels(levels);
   for (std::size_t begin = 0; begin <= text.size();) {
     const std::size_t end = platform::blocks::findUnit(text.data(), u'\n', begin, text.size());
     // A final line feed ends the last line; it starts no empty one.
@@ -251,12 +249,7 @@ void writeLines(std::u16string_view text, bool cut, OutputStream& out, std::size
     html += "<p data-n=\"";
     html.append(digits, written.ptr);
     html += "\"";
-    while (run != levels.end() && leftInRun == 0 && ++run != levels.end()) leftInRun = run->second;
-    const char* level = nullptr;
-    if (run != levels.end()) {
-      level = levelClass(run->first);
-      --leftInRun;
-    }
+    const char* level = levelClass(lineLevels.next());
     if (nextMark != marked.end() && *nextMark == number) {
       html += " id=\"" + lineAnchor(itemIndex, number) + "\" class=\"finding";
       if (level != nullptr) html += std::string(" ") + level;
@@ -385,34 +378,6 @@ std::string reportPagePolicy(bool withFindings, bool withLevels) {
          (withLevels ? levelsStyle : std::string()) + rest;
 }
 
-namespace {
-
-// The levels of each item's lines that the header's coverage gives, by the item's name key
-// ("KEY#2" for the second item of a key, as the module names them); none for the others.
-std::vector<LevelRuns> levelsByItem(const ReportHeader& header, const Dictionary& report) {
-  const List* items = reportItems(report);
-  std::vector<LevelRuns> levels(items != nullptr ? items->size() : 0);
-  if (header.coverage.empty() || items == nullptr) return levels;
-  std::vector<std::pair<Text, std::size_t>> seen;
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    const Dictionary* item = (*items)[i].dictionary();
-    const PropertyValue* name = item != nullptr ? item->find(u"_name") : nullptr;
-    if (name == nullptr || name->text() == nullptr) continue;
-    auto met = std::find_if(seen.begin(), seen.end(),
-                            [&](const auto& s) { return s.first == *name->text(); });
-    if (met == seen.end()) met = seen.insert(seen.end(), {*name->text(), 0});
-    ++met->second;
-    Text key = *name->text();
-    if (met->second > 1) key += platform::textFromAscii("#" + std::to_string(met->second));
-    for (const ItemCoverage& coverage : header.coverage) {
-      if (coverage.key == key) levels[i] = coverage.levelRuns;
-    }
-  }
-  return levels;
-}
-
-}  // namespace
-
 void renderReportHtml(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
   renderReportHtml(header, report, {}, out);
 }
@@ -421,7 +386,7 @@ void renderReportHtml(const ReportHeader& header, const Dictionary& report,
                       const std::vector<findings::Finding>& found, OutputStream& out) {
   const std::vector<SummaryRow> rows = reportSummary(report);
   const std::vector<std::vector<std::uint64_t>> marked = linkedLines(found, rows.size());
-  const std::vector<LevelRuns> levels = levelsByItem(header, report);
+  const std::vector<LevelRuns> levels = levelRunsByItem(header.coverage, report);
   const bool withLevels = std::any_of(levels.begin(), levels.end(),
                                       [](const LevelRuns& runs) { return !runs.empty(); });
   writeHead(header, !found.empty(), withLevels, out);

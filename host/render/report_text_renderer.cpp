@@ -8,6 +8,7 @@
 #include "base/text/visible_controls.h"
 #include "host/render/findings_section.h"
 #include "host/render/item_fields.h"
+#include "host/render/line_levels.h"
 #include "host/render/report_summary_text.h"
 
 namespace qz {
@@ -35,12 +36,45 @@ void writeLine(OutputStream& out, const std::string& label, const std::string& v
   out.write("\n");
 }
 
+// The mark of a line of this level in the two columns before it: "E " for err and worse,
+// "W " for warning, blank for the others and for a line without a level.
+std::string_view markOf(int level) {
+  if (level >= 0 && level <= 3) return "E ";
+  if (level == 4) return "W ";
+  return "  ";
+}
+
+// Puts each line's mark before it, as the text goes out piece by piece. It works on the
+// visible form, whose raw line feeds are exactly the text's own (every other control,
+// a lone CR among them, is an escape by then), so the lines are those the page numbers: a
+// line feed ends a line, a final one starts no empty line, and no line opens unmarked.
+class LineMarks {
+ public:
+  explicit LineMarks(const LevelRuns& runs) : levels_(runs) {}
+
+  void append(std::string& out, std::string_view visible) {
+    while (!visible.empty()) {
+      if (atLineStart_) out += markOf(levels_.next());
+      const std::size_t feed = visible.find('\n');
+      const std::size_t length = feed == std::string_view::npos ? visible.size() : feed + 1;
+      out.append(visible.substr(0, length));
+      atLineStart_ = feed != std::string_view::npos;
+      visible.remove_prefix(length);
+    }
+  }
+
+ private:
+  LineLevels levels_;
+  bool atLineStart_ = true;
+};
+
 // A long text goes out in slices, so that its UTF-8 never stands whole in memory; a slice
 // never ends between the two halves of a surrogate pair, nor between the CR and the LF of a
 // line end.
-void writeDisplayText(OutputStream& out, std::u16string_view text) {
+void writeDisplayText(OutputStream& out, std::u16string_view text, LineMarks* marks) {
   constexpr std::size_t kSliceUnits = 8 * 1024;
   std::string visible;
+  std::string marked;
   while (!text.empty()) {
     std::size_t length = std::min(text.size(), kSliceUnits);
     const char16_t last = text[length - 1];
@@ -48,38 +82,55 @@ void writeDisplayText(OutputStream& out, std::u16string_view text) {
     visible.clear();
     platform::appendVisible(visible, utf8ForDisplay(text.substr(0, length)),
                             platform::ControlContext::kBody);
-    out.write(visible);
+    if (marks != nullptr) {
+      marked.clear();
+      marks->append(marked, visible);
+      out.write(marked);
+    } else {
+      out.write(visible);
+    }
     text.remove_prefix(length);
   }
 }
 
 // A body ends with a line feed, added when its own text lacks one; an empty one shows as
-// `whenEmpty`.
-void writeBody(OutputStream& out, const PropertyValue& value, std::string_view whenEmpty) {
+// `whenEmpty`. With `marks`, each line of a text that is not empty starts with its mark.
+void writeBody(OutputStream& out, const PropertyValue& value, std::string_view whenEmpty,
+               LineMarks* marks = nullptr) {
   const Text* text = value.text();
   if (text != nullptr && !text->empty()) {
-    writeDisplayText(out, *text);
+    writeDisplayText(out, *text, marks);
     if (text->back() != u'\n') out.write("\n");
     return;
   }
-  const std::string body =
-      text != nullptr ? std::string()
-                      : platform::visibleText(valueText(value), platform::ControlContext::kBody);
+  std::string body = text != nullptr
+                         ? std::string()
+                         : platform::visibleText(valueText(value), platform::ControlContext::kBody);
+  if (marks != nullptr && !body.empty()) {
+    std::string marked;
+    marks->append(marked, body);
+    body = std::move(marked);
+  }
   const std::string_view shown = body.empty() ? whenEmpty : std::string_view(body);
   out.write(shown);
   if (shown.empty() || shown.back() != '\n') out.write("\n");
 }
 
-void writeContents(OutputStream& out, const Dictionary& item) {
+void writeContents(OutputStream& out, const Dictionary& item, const LevelRuns& levels) {
   const PropertyValue* contents = item.find(u"contents");
   if (contents == nullptr) {
     out.write("(no contents)\n");
     return;
   }
-  writeBody(out, *contents, "(empty)");
+  if (levels.empty()) {
+    writeBody(out, *contents, "(empty)");
+    return;
+  }
+  LineMarks marks(levels);
+  writeBody(out, *contents, "(empty)", &marks);
 }
 
-void writeItem(OutputStream& out, const Dictionary& item) {
+void writeItem(OutputStream& out, const Dictionary& item, const LevelRuns& levels) {
   out.write("=== " + platform::visibleText(titleOf(item), platform::ControlContext::kLine) +
             " ===\n");
   for (std::size_t i = 0; i < item.size(); ++i) {
@@ -88,16 +139,16 @@ void writeItem(OutputStream& out, const Dictionary& item) {
     if (!isShownElsewhere(item, key, value)) writeLine(out, labelOf(key), valueText(value));
   }
   out.write("\n");
-  writeContents(out, item);
+  writeContents(out, item, levels);
 }
 
 std::string countText(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " item" : " items");
 }
 
-}  // namespace
-
-void renderReportText(const Dictionary& report, OutputStream& out) {
+// The items' sections, each item's contents marked by the levels of its lines when
+// `levels` (by item) has runs for it.
+void writeItems(const Dictionary& report, const std::vector<LevelRuns>& levels, OutputStream& out) {
   const PropertyValue* itemsValue = report.find(u"_items");
   const List* items = itemsValue != nullptr ? itemsValue->list() : nullptr;
   if (items == nullptr) {
@@ -105,16 +156,21 @@ void renderReportText(const Dictionary& report, OutputStream& out) {
     return;
   }
   out.write("Logs report: " + countText(items->size()) + "\n");
-  for (const PropertyValue& itemValue : *items) {
+  static const LevelRuns kNone;
+  for (std::size_t i = 0; i < items->size(); ++i) {
     out.write("\n");
-    if (const Dictionary* item = itemValue.dictionary()) {
-      writeItem(out, *item);
+    if (const Dictionary* item = (*items)[i].dictionary()) {
+      writeItem(out, *item, i < levels.size() ? levels[i] : kNone);
     } else {
       out.write("=== Item that is not a record ===\n\n");
-      writeBody(out, itemValue, "");
+      writeBody(out, (*items)[i], "");
     }
   }
 }
+
+}  // namespace
+
+void renderReportText(const Dictionary& report, OutputStream& out) { writeItems(report, {}, out); }
 
 void renderReportText(const ReportHeader& header, const Dictionary& report, OutputStream& out) {
   renderReportText(header, report, {}, out);
@@ -142,11 +198,17 @@ void renderReportText(const ReportHeader& header, const Dictionary& report,
           "  " + platform::visibleText(coverageLine(item), platform::ControlContext::kLine) + "\n";
     }
   }
+  const std::vector<LevelRuns> levels = levelRunsByItem(header.coverage, report);
+  if (std::any_of(levels.begin(), levels.end(),
+                  [](const LevelRuns& runs) { return !runs.empty(); })) {
+    opening +=
+        "Marks:            E err or more urgent, W warning, at the start of a line of contents\n";
+  }
   const std::vector<SummaryRow> rows = reportSummary(report);
   opening += "\n" + summaryText(rows) + "\n";
   if (!found.empty()) opening += findingsText(found, rows);
   out.write(opening);
-  renderReportText(report, out);
+  writeItems(report, levels, out);
 }
 
 std::string renderReportText(const Dictionary& report) {

@@ -17,6 +17,13 @@
 // (visible_controls.h): in the contents all but tab, line feed and the CR of a CR LF pair, in
 // every one-line field (title, label, value) all but tab, so no text can drive a terminal or
 // start a line of its own.
+//
+// With the header's coverage, an item whose lines' levels it gives has each line of its
+// contents start with a mark in two columns, "E " for err and more urgent, "W " for warning,
+// two blanks for the others, and the header says so in a "Marks:" line:
+//
+//   E Dec 22 15:46:37 kernel: disk failed
+//     Dec 22 15:46:38 cron: started
 #pragma once
 
 #include <string>
@@ -29,8 +36,8 @@
 
 namespace qz {
 
-// The whole text format: the header's fields one per line, the summary table, then the
-// report as below.
+// The whole text format: the header's fields one per line (its coverage and the marks'
+// legend after them when it has them), the summary table, then the report as below.
 //
 //   Program:          qzreport
 //   ...
@@ -49,7 +56,7 @@ void renderReportText(const ReportHeader& header, const Dictionary& report, Outp
 void renderReportText(const ReportHeader& header, const Dictionary& report,
                       const std::vector<findings::Finding>& found, OutputStream& out);
 
-// Writes the text of `report` to `out` as it walks the items.
+// Writes the text of `report` to `out` as it walks the items (with no header, no marks).
 void renderReportText(const Dictionary& report, OutputStream& out);
 
 // The same text as one string, for tests.

@@ -73,6 +73,29 @@ TEST(SavedReportTest, AReportWrittenAgainIsTheSameBytes) {
   EXPECT_EQ(first->find(u"lastModified")->date()->secondsSince1970, 1797954397);
 }
 
+// The coverage a header holds comes back whole: its dates, whether the messages left out were
+// all counted, and its lines' levels.
+TEST(SavedReportTest, TheCoverageOfTheItemsReadsBackAsItWas) {
+  ReportHeader header;
+  header.program = u"qzreport";
+  ItemCoverage store;
+  store.key = u"vek_messages_description";
+  store.oldest = Date{1797940800};
+  store.newest = Date{1797947940};
+  store.kept = 120;
+  store.more = 2000;
+  store.moreCounted = false;
+  store.levelRuns = {{-1, 1}, {2, 3}, {4, 1}, {6, 115}};
+  ItemCoverage file;
+  file.key = u"mail_log_description#2";
+  file.bytesShown = 10;
+  file.bytesTotal = 4096;
+  header.coverage = {store, file};
+  const auto saved = read(savedJson(headerDictionary(header), Dictionary{}));
+  ASSERT_TRUE(std::holds_alternative<SavedReport>(saved)) << std::get<std::string>(saved);
+  EXPECT_EQ(std::get<SavedReport>(saved).header, header);
+}
+
 TEST(SavedReportTest, WhatIsNoReportSaysWhy) {
   const struct {
     const char* json;

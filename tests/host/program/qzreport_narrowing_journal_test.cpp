@@ -4,6 +4,7 @@
 // the errors a user meets named with their status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -120,7 +121,9 @@ TEST_F(QzreportNarrowingTest, TheHeaderSaysWhatWasAskedAndWhatEachItemCovers) {
                 "vek_messages_description mail_log_description\nCoverage:\n"
                 "  System Log: 28 messages, 2026-12-22 13:04:00 UTC to 2026-12-22 13:55:00 UTC, "
                 "all the selection has\n"
-                "  Mail Log: 10 of 10 bytes\n\nSummary\n"),
+                "  Mail Log: 10 of 10 bytes\n"
+                "Marks:            E err or more urgent, W warning, at the start of a line of "
+                "contents\n\nSummary\n"),
             std::string::npos)
       << text.standardOutput.substr(0, 1200);
 
@@ -142,11 +145,12 @@ TEST_F(QzreportNarrowingTest, TheHeaderSaysWhatWasAskedAndWhatEachItemCovers) {
   EXPECT_LT(coverage, out.find("\"_items\"")) << "beside the items, in the header";
   EXPECT_EQ(out.find("\"narrowing\""), std::string::npos) << "--coverage alone narrows nothing";
 
-  // --iso-dates writes the store items' dates as ISO 8601, and narrows nothing.
+  // --iso-dates writes the store items' dates as ISO 8601, and narrows nothing (its coverage
+  // marks the lines: entry 119 is a debug message).
   const ChildResult iso = run({"--iso-dates"});
   ASSERT_EQ(iso.exitStatus, 0) << iso.standardError;
   EXPECT_EQ(iso.standardOutput.find("Narrowed to:"), std::string::npos);
-  EXPECT_NE(iso.standardOutput.find("\n2026-12-22T13:59:00+00:00 app[]: entry 119"),
+  EXPECT_NE(iso.standardOutput.find("\n  2026-12-22T13:59:00+00:00 app[]: entry 119"),
             std::string::npos)
       << iso.standardOutput.substr(0, 1500);
 
@@ -154,6 +158,94 @@ TEST_F(QzreportNarrowingTest, TheHeaderSaysWhatWasAskedAndWhatEachItemCovers) {
   ASSERT_EQ(redacted.exitStatus, 0) << redacted.standardError;
   EXPECT_NE(redacted.standardOutput.find("\nRedacted:         yes"), std::string::npos)
       << redacted.standardOutput.substr(0, 800);
+}
+
+// The lines of a text report's all-messages item, from its first to the next section.
+std::vector<std::string> systemLogLines(const std::string& report) {
+  const std::size_t start = report.find("=== System Log ===\n");
+  const std::size_t body = report.find("\n\n", start);
+  if (start == std::string::npos || body == std::string::npos) return {};
+  const std::size_t end = std::min(report.find("\n\n===", body + 2), report.size());
+  std::vector<std::string> lines;
+  for (std::size_t at = body + 2; at < end;) {
+    const std::size_t feed = std::min(report.find('\n', at), end);
+    lines.push_back(report.substr(at, feed - at));
+    at = feed + 1;
+  }
+  return lines;
+}
+
+// With the coverage, each line of the system log item starts with the mark of its message's
+// level, a message of several lines marking each of them; the legend follows the coverage. A
+// JSON report read back shows the same; without the coverage the lines are as they were.
+TEST_F(QzreportNarrowingTest, TheLinesOfTheSystemLogItemAreMarkedByLevel) {
+  // Two more messages after the others: a crit one of three lines (a lone CR and an escape
+  // sequence inside them), then a warning.
+  const std::uint64_t late = kStart + 200 * 60 * kSecond;
+  ASSERT_EQ(qztest::writeJournal(
+                journal_ + "/late.journal",
+                {{late,
+                  {{"MESSAGE", "late one\nlate two\r\x1b[2K  forged\nlate three"},
+                   {"SYSLOG_IDENTIFIER", "app"},
+                   {"PRIORITY", "2"}}},
+                 {late + kSecond,
+                  {{"MESSAGE", "late warning"}, {"SYSLOG_IDENTIFIER", "app"}, {"PRIORITY", "4"}}}}),
+            "");
+  // No narrowing: --only would bring the coverage with it.
+  const std::vector<std::string> options = {"--utc"};
+  std::vector<std::string> withCoverage = options;
+  withCoverage.push_back("--coverage");
+  const ChildResult marked = run(withCoverage);
+  ASSERT_EQ(marked.exitStatus, 0) << marked.standardError;
+  EXPECT_NE(marked.standardOutput.find(
+                "all the selection has\n"
+                "Marks:            E err or more urgent, W warning, at the start of a line of "
+                "contents\n\nSummary\n"),
+            std::string::npos)
+      << marked.standardOutput.substr(0, 1200);
+  const std::vector<std::string> lines = systemLogLines(marked.standardOutput);
+  ASSERT_EQ(lines.size(), 124U) << marked.standardOutput;
+  for (int n = 0; n < 120; ++n) {
+    SCOPED_TRACE(lines[n]);
+    const int level = n % 8;
+    EXPECT_EQ(lines[n].substr(0, 3), std::string(level <= 3   ? "E "
+                                                 : level == 4 ? "W "
+                                                              : "  ") +
+                                         "D");
+    EXPECT_TRUE(lines[n].ends_with(" app[]: entry " + std::to_string(n)));
+  }
+  EXPECT_TRUE(lines[2].starts_with("E Dec 22, 2026, 12:02:00")) << "crit";
+  EXPECT_TRUE(lines[4].starts_with("W Dec 22, 2026, 12:04:00")) << "warning";
+  EXPECT_TRUE(lines[6].starts_with("  Dec 22, 2026, 12:06:00")) << "info";
+  EXPECT_TRUE(lines[120].starts_with("E ") && lines[120].ends_with(" app[]: late one"))
+      << lines[120];
+  EXPECT_EQ(lines[121], "E late two\\x0d\\x1b[2K  forged");
+  EXPECT_EQ(lines[122], "E late three");
+  EXPECT_TRUE(lines[123].starts_with("W ") && lines[123].ends_with(" app[]: late warning"))
+      << lines[123];
+
+  // Without the coverage: no legend, and the same lines without their marks.
+  const ChildResult plain = run(options);
+  ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
+  EXPECT_EQ(plain.standardOutput.find("Marks:"), std::string::npos);
+  EXPECT_EQ(plain.standardOutput.find("Coverage:"), std::string::npos);
+  std::vector<std::string> unmarked = lines;
+  for (std::string& line : unmarked) line.erase(0, 2);
+  EXPECT_EQ(systemLogLines(plain.standardOutput), unmarked);
+
+  // The JSON report keeps the levels, and its text shows the same marks.
+  withCoverage.insert(withCoverage.end(), {"--format", "json"});
+  const ChildResult json = run(withCoverage);
+  ASSERT_EQ(json.exitStatus, 0) << json.standardError;
+  EXPECT_NE(json.standardOutput.find("\"lineLevels\""), std::string::npos);
+  const std::string saved = temp_.writeFile("saved.json", json.standardOutput);
+  const ChildResult reread = qztest::runChild(kQzreport, {"--from-json", saved});
+  ASSERT_EQ(reread.exitStatus, 0) << reread.standardError;
+  const std::size_t from = marked.standardOutput.find("Coverage:");
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_EQ(reread.standardOutput.substr(
+                std::min(reread.standardOutput.find("Coverage:"), reread.standardOutput.size())),
+            marked.standardOutput.substr(from));
 }
 
 TEST_F(QzreportNarrowingTest, ItemKeysAreListedAndAnUnknownOneIsAUsageError) {

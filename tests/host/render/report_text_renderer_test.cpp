@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/render/line_levels.h"
 #include "tests/host/support/recording_output_stream.h"
 
 namespace qz {
@@ -282,6 +283,163 @@ TEST(ReportTextRendererTest, TheHeaderAndTheSummaryOpenTheReport) {
             "Size:          8 bytes\n"
             "\n"
             "+-o Root\n");
+}
+
+// A header whose coverage gives the runs of levels of the system log item's lines.
+ReportHeader headerWithLevels(LevelRuns runs, Text key = u"vek_messages_description") {
+  ReportHeader header;
+  ItemCoverage coverage;
+  coverage.key = std::move(key);
+  coverage.kept = 1;
+  coverage.levelRuns = std::move(runs);
+  header.coverage.push_back(std::move(coverage));
+  return header;
+}
+
+// What follows the fields of a report's one system log item, rendered with `header`.
+std::string contentsShown(const ReportHeader& header, PropertyValue contents,
+                          std::size_t* largestWrite = nullptr) {
+  const Dictionary report = reportWith(
+      {dictionaryOf({{u"_name", u"vek_messages_description"}, {u"contents", contents}})});
+  qztest::RecordingOutputStream out;
+  renderReportText(header, report, out);
+  if (largestWrite != nullptr) *largestWrite = out.largestWrite();
+  const std::string opening = "=== System Log ===\n\n";
+  const std::size_t at = out.text().find(opening);
+  return at == std::string::npos ? "(no section)" : out.text().substr(at + opening.size());
+}
+
+// Each line of the contents starts with its mark, on the lines the page counts: a line feed
+// ends a line (the CR of a CR LF pair with it), a final one starts no empty line, and a lone
+// CR or any other control stays escaped inside its line, so it can neither fake a mark nor
+// start a line without one.
+TEST(ReportTextRendererTest, EachLineOfAnItemWithLevelsStartsWithItsMark) {
+  struct Case {
+    const char* name;
+    PropertyValue contents;
+    LevelRuns runs;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"every level and none",
+       u"a\nb\nc\nd\ne\nf\ng\nh\ni\n",
+       {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {-1, 1}},
+       "E a\nE b\nE c\nE d\nW e\n  f\n  g\n  h\n  i\n"},
+      {"runs of several lines", u"a\nb\nc\nd\n", {{3, 2}, {4, 2}}, "E a\nE b\nW c\nW d\n"},
+      {"runs shorter than the text, no final line feed", u"a\nb\nc", {{4, 1}}, "W a\n  b\n  c\n"},
+      {"runs longer than the text", u"a\n", {{2, 1}, {4, 5}}, "E a\n"},
+      {"a cut text's marker line", u"...\nx\n", {{-1, 1}, {3, 1}}, "  ...\nE x\n"},
+      {"empty lines, the last one ended",
+       u"\n\nx\n\n",
+       {{4, 1}, {3, 1}, {6, 1}, {0, 1}},
+       "W \nE \n  x\nE \n"},
+      {"a lone CR and a CR LF pair",
+       u"a\rE b\r\nc\r",
+       {{6, 1}, {2, 1}},
+       "  a\\x0dE b\r\nE c\\x0d\n"},
+      {"other controls that move a terminal's cursor",
+       Text(u"a\v\fW x\u0085y\x1b[1GE z\x00\n", 17),
+       {{6, 1}},
+       "  a\\x0b\\x0cW x\\u0085y\\x1b[1GE z\\x00\n"},
+      {"a line separator, which ends no line here nor on the page",
+       u"a\u2028b\n",
+       {{4, 1}},
+       "W a\u2028b\n"},
+      {"contents that are not a text", Number(std::uint64_t{42}), {{0, 1}}, "E 42\n"},
+      {"empty contents", u"", {{3, 1}}, "(empty)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(contentsShown(headerWithLevels(c.runs), c.contents), c.shown);
+  }
+}
+
+// Wherever a long text is cut into pieces (after a line feed, between a CR and its LF, inside
+// a line), each line keeps its one mark, and the writes stay bounded.
+TEST(ReportTextRendererTest, MarksLandOnTheirLinesWhereverALongTextIsCut) {
+  const LevelRuns runs = {{3, 1}, {4, 1}, {6, 1}};
+  for (std::size_t at : {8190U, 8191U, 8192U, 8193U}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(contentsShown(headerWithLevels(runs), Text(at, u'a') + u"\r\nb\nc\n"),
+              "E " + std::string(at, 'a') + "\r\nW b\n  c\n");
+    EXPECT_EQ(contentsShown(headerWithLevels(runs), Text(at, u'a') + u"\nb\rc"),
+              "E " + std::string(at, 'a') + "\nW b\\x0dc\n");
+  }
+  Text many;
+  std::string shown;
+  LevelRuns alternating;
+  for (int i = 0; i < 50000; ++i) {
+    many += i % 2 == 0 ? u"x\n" : u"y\n";
+    shown += i % 2 == 0 ? "E x\n" : "W y\n";
+    alternating.emplace_back(i % 2 == 0 ? 1 : 4, 1);
+  }
+  std::size_t largestWrite = 0;
+  EXPECT_TRUE(contentsShown(headerWithLevels(alternating), many, &largestWrite) == shown);
+  EXPECT_LE(largestWrite, 32U * 1024);
+}
+
+// Only the items the coverage gives levels for are marked ("KEY#2" names the second item of
+// a key), and the header says what the marks mean; a coverage without levels, or no header,
+// leaves the text as it is without them.
+TEST(ReportTextRendererTest, TheHeaderExplainsTheMarksOnlyWhenAnItemHasThem) {
+  const Dictionary report = reportWith(
+      {dictionaryOf({{u"_name", u"mail_log_description"}, {u"contents", u"mail\n"}}),
+       dictionaryOf({{u"_name", u"vek_messages_description"}, {u"contents", u"one\n"}}),
+       dictionaryOf({{u"_name", u"vek_messages_description"}, {u"contents", u"two\nthree\n"}}),
+       PropertyValue(u"odd\n")});
+  ReportHeader header = headerWithLevels({{3, 1}, {4, 1}}, u"vek_messages_description#2");
+  ItemCoverage mail;
+  mail.key = u"mail_log_description";
+  mail.bytesShown = 5;
+  mail.bytesTotal = 5;
+  header.coverage.insert(header.coverage.begin(), mail);
+  const std::string items =
+      "Logs report: 4 items\n"
+      "\n"
+      "=== Mail Log ===\n"
+      "\n"
+      "mail\n"
+      "\n"
+      "=== System Log ===\n"
+      "\n"
+      "one\n"
+      "\n"
+      "=== System Log ===\n"
+      "\n";
+  const std::string rest =
+      "\n"
+      "=== Item that is not a record ===\n"
+      "\n"
+      "odd\n";
+  const std::string summary =
+      "\n"
+      "Summary\n"
+      "Item        Size  Last modified     Cut  Source\n"
+      "Mail Log                                 \n"
+      "System Log                               \n"
+      "System Log                               \n"
+      "(not a record)                           \n"
+      "\n";
+  StringOutputStream marked;
+  renderReportText(header, report, marked);
+  const std::string coverage =
+      "Coverage:\n"
+      "  Mail Log: 5 of 5 bytes\n"
+      "  System Log#2: 1 message, all the selection has\n";
+  EXPECT_EQ(marked.text().substr(0, marked.text().find("\nSummary")),
+            coverage +
+                "Marks:            E err or more urgent, W warning, at the start of a line of "
+                "contents\n");
+  EXPECT_NE(marked.text().find(items + "E two\nW three\n" + rest), std::string::npos)
+      << marked.text();
+
+  header.coverage[1].levelRuns.clear();
+  StringOutputStream unmarked;
+  renderReportText(header, report, unmarked);
+  EXPECT_EQ(unmarked.text().substr(0, unmarked.text().find("\nSummary")), coverage);
+  EXPECT_NE(unmarked.text().find(items + "two\nthree\n" + rest), std::string::npos)
+      << unmarked.text();
+  EXPECT_EQ(renderReportText(report), items + "two\nthree\n" + rest);
 }
 
 }  // namespace
