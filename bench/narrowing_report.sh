@@ -1,9 +1,12 @@
 #!/bin/bash
 # Whole qzreport runs on a journal of 1 million entries with a mix of priorities, narrowed and
 # not: the unnarrowed report, a one-hour --since window at the journal's newest end, and
-# --priority err, each beside journalctl reading the same files the same way
-# (--since ... -r -n N, -p err -r -n N, N the lines the item keeps). Prints the median wall
-# time of N runs of each, taken in turns so that the machine's load falls on all alike.
+# --priority err. Beside each, journalctl reads the same files for both store items (all
+# messages, and the kernel's: _TRANSPORT=kernel) the same way, newest first, as many entries
+# as each item keeps (-r -n N, with --since ... or -p err), two runs whose sum is the journal
+# reader's own cost of the narrowing. Prints the median wall time of N runs of each, taken in
+# turns so that the machine's load falls on all alike, and each narrowing's cost against the
+# unnarrowed one, for qzreport and for journalctl.
 #
 #   bench/narrowing_report.sh [BUILD_DIR]
 #
@@ -65,37 +68,46 @@ newest = subprocess.run(["journalctl", f"--directory={journal}", "-r", "-n", "1"
 newest = int(float(newest.split()[0]))
 since = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(newest - 3600))
 
-def report_lines(arguments):
-    out = subprocess.run([qzreport, "--plugin", module, "--only", "vek_messages_description"]
+# The messages each store item keeps (one line each in this journal): its coverage line.
+def kept_by_items(arguments):
+    out = subprocess.run([qzreport, "--plugin", module, "--coverage",
+                          "--only", "vek_messages_description,kernel_log_description"]
                          + arguments, env=env, capture_output=True, text=True, check=True).stdout
-    return out.split("=== System Log ===")[1].count("\n") - 6
+    counts = {}
+    for line in out.splitlines():
+        for title, key in (("System Log: ", "all"), ("Kernel Log: ", "kernel")):
+            if line.strip().startswith(title):
+                counts[key] = int(line.strip()[len(title):].split()[0].replace(",", ""))
+    return counts
 
 cases = {
-    "qzreport": [],
-    "qzreport --since (1 h)": ["--since", since, "--utc"],
-    "qzreport --priority err": ["--priority", "err"],
+    "unnarrowed": ([], []),
+    "--since (1 h)": (["--since", since, "--utc"], ["--since", since]),
+    "--priority err": (["--priority", "err"], ["-p", "err"]),
 }
-kept = {name: report_lines(arguments) for name, arguments in cases.items()}
-commands = {name: [qzreport, "--plugin", module] + arguments for name, arguments in cases.items()}
-commands[f"journalctl --since (1 h) -r -n {kept['qzreport --since (1 h)']}"] = [
-    "journalctl", f"--directory={journal}", "--since", since, "-r", "-n",
-    str(kept["qzreport --since (1 h)"]), "--no-pager"]
-commands[f"journalctl -p err -r -n {kept['qzreport --priority err']}"] = [
-    "journalctl", f"--directory={journal}", "-p", "err", "-r", "-n",
-    str(kept["qzreport --priority err"]), "--no-pager"]
+commands = {}
+for name, (ours, theirs) in cases.items():
+    kept = kept_by_items(ours)
+    commands[("qzreport", name)] = [[qzreport, "--plugin", module] + ours]
+    reader = ["journalctl", f"--directory={journal}", "-r", "--no-pager"] + theirs
+    commands[("journalctl", name)] = [reader + ["-n", str(kept["all"])],
+                                      reader + ["_TRANSPORT=kernel", "-n", str(kept["kernel"])]]
+    print(f"{name}: the items keep {kept['all']} and {kept['kernel']} messages")
 
-times = {name: [] for name in commands}
+times = {key: [] for key in commands}
 for _ in range(runs):
-    for name, command in commands.items():
+    for key, runs_of_key in commands.items():
         start = time.perf_counter()
-        subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=True)
-        times[name].append(time.perf_counter() - start)
-base = statistics.median(times["qzreport"])
+        for command in runs_of_key:
+            subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           check=True)
+        times[key].append(time.perf_counter() - start)
 print(f"journal: 1,000,000 entries in 10 files; newest {time.strftime('%H:%M:%S', time.gmtime(newest))} UTC; "
       f"median of {runs}")
-for name, samples in times.items():
-    median = statistics.median(samples)
-    print(f"{name:40s} {median * 1e3:8.1f} ms  {median / base:5.2f} x the unnarrowed report")
-print("lines kept by the system log item:", kept)
+for program in ("qzreport", "journalctl"):
+    base = statistics.median(times[(program, "unnarrowed")])
+    for name in cases:
+        median = statistics.median(times[(program, name)])
+        label = f"{program} {name}" + (" (both items' reads)" if program == "journalctl" else "")
+        print(f"{label:48s} {median * 1e3:8.1f} ms  {median / base:5.2f} x unnarrowed")
 PY
