@@ -3,8 +3,9 @@
 // these, of the default store; newest last (or first, -r), one line each: "date
 // sender[pid]: message", every field in the escaped line form (-o line), which vek-log
 // --stdin reads back, or a JSON object (-o json). Terms KEY=VALUE select messages; "+"
-// starts another alternative; -t, -p, -k, -S and -U narrow every alternative. -f goes on
-// printing what is appended until SIGINT or SIGTERM.
+// starts another alternative; -t, -p, -k, -S, -U and -b (a boot of the journal) narrow every
+// alternative. -f goes on printing what is appended until SIGINT or SIGTERM. --list-boots
+// prints the journal's boots instead, oldest first.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include "base/errors/errno_text.h"
 #include "base/errors/result.h"
+#include "base/options/boot_choice_form.h"
 #include "base/options/date_argument.h"
 #include "base/options/option_help.h"
 #include "base/options/option_parser.h"
@@ -29,6 +31,7 @@
 #include "base/options/visible_text.h"
 #include "base/system/change_watch.h"
 #include "base/text/visible_controls.h"
+#include "platform/vek/boot_choice.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/field_text.h"
 #include "platform/vek/journal_store.h"
@@ -68,6 +71,9 @@ struct Options {
   std::optional<int> level;  // at or above it: this number or a lower one
   std::optional<std::string> sinceText, untilText;
   std::optional<std::int64_t> since, until;  // in seconds since 1970, both borders included
+  std::optional<std::string> boot;           // the boot choice as given (0, -N, N or an ID)
+  std::optional<std::string> bootId;         // the ID of the boot it names in the store
+  bool listBoots = false;
   std::vector<std::vector<vek::Field>> alternatives;
 };
 
@@ -91,6 +97,8 @@ enum OptionId {
   kTag,
   kPriority,
   kKernel,
+  kBoot,
+  kListBoots,
 };
 
 constexpr cli::Option kOptions[] = {
@@ -112,6 +120,13 @@ constexpr cli::Option kOptions[] = {
      "only messages of LEVEL or more urgent, by name (emerg, alert, crit, err,\n"
      "warning, notice, info, debug) or number (0 to 7), from their Level field"},
     {kKernel, 'k', "kernel", cli::Value::kNone, "", "only the kernel's own messages"},
+    {kBoot, 'b', "boot", cli::Value::kOptional, "BOOT",
+     "only messages of one boot of the journal: 0 (the newest, also without\n"
+     "BOOT), -N (the N-th before it), N (the N-th from the oldest) or its ID"},
+    {kListBoots, '\0', "list-boots", cli::Value::kNone, "",
+     "list the journal's boots instead, oldest first (newest first with -r):\n"
+     "the index of each (0 the newest, -1 the one before it), its ID, and\n"
+     "the dates of its first and last message"},
     {kOutput, 'o', "output", cli::Value::kRequired, "short|json|line",
      "how to print each message: short (the default), json (one object per\n"
      "message, every field) or line (every field, in the line form that\n"
@@ -200,6 +215,16 @@ qz::Status apply(const cli::GivenOption& given, Options& options) {
     case kKernel:
       options.kernel = true;
       break;
+    case kBoot:
+      options.boot = given.value.value_or("0");
+      if (!cli::isBootChoice(*options.boot)) {
+        return qz::Error{"bad boot \"" + cli::visibleText(*options.boot) +
+                         "\" (0, -N, N or a boot ID of 32 hex digits)"};
+      }
+      break;
+    case kListBoots:
+      options.listBoots = true;
+      break;
     case kUtc:
       options.utc = true;
       break;
@@ -234,8 +259,11 @@ qz::Status parseTerms(const std::vector<std::string>& operands, Options& options
 }
 
 qz::Status parseOptions(int argc, char** argv, Options& options) {
-  auto parsed = cli::parseArguments(kOptions, std::vector<std::string>(argv + 1, argv + argc),
-                                    cli::Operands::kAnywhere);
+  // "-b -1" and "--boot -1" as the journal's readers take them, where the shared syntax gives
+  // an optional value only attached.
+  auto parsed = cli::parseArguments(
+      kOptions, cli::withBootValuesJoined(std::vector<std::string>(argv + 1, argv + argc), 'b'),
+      cli::Operands::kAnywhere);
   if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return qz::Error{error->message};
   const cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
   for (const cli::GivenOption& option : given.options) {
@@ -244,6 +272,8 @@ qz::Status parseOptions(int argc, char** argv, Options& options) {
   if (options.action != Action::kRun) return {};
   if (options.follow && options.reverse)
     return qz::Error{"--follow and --reverse exclude each other"};
+  if (options.follow && options.listBoots)
+    return qz::Error{"--follow and --list-boots exclude each other"};
   // Dates are read once every option is known, --utc included.
   const std::int64_t now = std::time(nullptr);
   for (auto [text, moment, name] : {std::tuple{&options.sinceText, &options.since, "--since"},
@@ -256,13 +286,16 @@ qz::Status parseOptions(int argc, char** argv, Options& options) {
   return parseTerms(given.operands, options);
 }
 
-// The terms of every group: the given ones, each with the tag; for a level, one group per
-// level at or above it, since a term can only ask for one value.
+// The terms of every group: the given ones, each with the tag and the boot; for a level, one
+// group per level at or above it, since a term can only ask for one value.
 std::vector<std::vector<vek::Field>> termGroupsOf(const Options& options) {
   std::vector<std::vector<vek::Field>> groups = options.alternatives;
   if (groups.empty()) groups.emplace_back();
   if (options.tag) {
     for (auto& group : groups) group.emplace_back("Sender", *options.tag);
+  }
+  if (options.bootId) {
+    for (auto& group : groups) group.emplace_back("_BOOT_ID", *options.bootId);
   }
   if (options.level) {
     std::vector<std::vector<vek::Field>> byLevel;
@@ -281,7 +314,8 @@ std::vector<std::vector<vek::Field>> termGroupsOf(const Options& options) {
 // `ok` is false when a query could not be made.
 vek::Handle queryListOf(const Options& options, bool& ok) {
   ok = true;
-  if (options.alternatives.empty() && !options.tag && !options.level && !options.kernel) {
+  if (options.alternatives.empty() && !options.tag && !options.level && !options.kernel &&
+      !options.bootId) {
     return vek::Handle();
   }
   vek::Handle list(vek_new(VEK_KIND_QUERY_LIST));
@@ -476,6 +510,50 @@ bool printNewest(vek_object* store, vek_object* queries, const Options& options)
   return writeOut(text);
 }
 
+// The boots of the store, oldest first (newest first with --reverse), one line each: "INDEX
+// ID FIRST LAST" with the index right-aligned (0 the newest), in the line form or as one JSON
+// array of objects; a store's bytes shown escaped. False when the output cannot be written.
+bool printBoots(const std::vector<vek::Boot>& boots, const Options& options) {
+  const auto count = static_cast<std::int64_t>(boots.size());
+  std::size_t indexWidth = 1;
+  if (count > 1) indexWidth = std::to_string(1 - count).size();
+  std::vector<std::string> lines;
+  for (std::int64_t n = 0; n < count; ++n) {
+    const vek::Boot& boot = boots[static_cast<std::size_t>(n)];
+    const std::string index = std::to_string(n - (count - 1));
+    const std::string first = std::to_string(boot.firstTime);
+    const std::string last = std::to_string(boot.lastTime);
+    const std::vector<FieldBytes> fields = {
+        {"Index", index}, {"Boot", boot.id}, {"FirstTime", first}, {"LastTime", last}};
+    std::string line;
+    switch (options.output) {
+      case Output::kShort:
+        line.append(indexWidth - std::min(indexWidth, index.size()), ' ') += index;
+        line += ' ';
+        platform::appendVisibleBytes(line, boot.id, "\\n");
+        line += ' ' + dateText(boot.firstTime, options.utc) + ' ' +
+                dateText(boot.lastTime, options.utc);
+        break;
+      case Output::kJson:
+        vektools::appendMessageJson(fields, line);
+        break;
+      case Output::kLine:
+        line = vek::formatMessageLine(vek::Message(fields.begin(), fields.end()));
+        break;
+    }
+    lines.push_back(std::move(line));
+  }
+  if (options.reverse) std::reverse(lines.begin(), lines.end());
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (options.output == Output::kJson) text += i == 0 ? "[" : ",\n ";
+    text += lines[i];
+    if (options.output != Output::kJson) text += '\n';
+  }
+  if (options.output == Output::kJson) text += lines.empty() ? "[]\n" : "]\n";
+  return writeOut(text);
+}
+
 // The directories whose changes may be new messages of the store.
 std::vector<std::string> watchedDirectories(Source kind, const std::string& directory) {
   if (kind == Source::kNative) return {directory};
@@ -581,14 +659,32 @@ static int run(int argc, char** argv) {
   if (options.action != Action::kRun) {
     return vektools::showHelpOrVersion(options.action, kHelp, kOptions);
   }
-  bool queriesMade = true;
-  const vek::Handle queries = queryListOf(options, queriesMade);
-  if (!queriesMade) return fail("cannot make the query");
   std::string directory;
   const Source kind = storeKind(options, directory);
   std::string error;
   vek::Handle store(openStore(kind, directory, &error));
   if (!store) return fail(error);
+  if (options.listBoots || options.boot) {
+    const char* name = options.listBoots ? "--list-boots" : "--boot";
+    const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get(), &error);
+    if (!boots) return fail(std::string(name) + ": " + error);
+    if (options.listBoots) {
+      if (!printBoots(*boots, options) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        return fail("cannot write the output");
+      }
+      return toldReadProblems(store.get()) ? 0 : 1;
+    }
+    const std::optional<vek::Boot> boot = vek::chooseBoot(*boots, *options.boot, &error);
+    if (!boot) {
+      // A boot may be missing for a journal file that could not be read: that is told first.
+      toldReadProblems(store.get());
+      return usage("--boot \"" + cli::visibleText(*options.boot) + "\": " + error);
+    }
+    options.bootId = boot->id;
+  }
+  bool queriesMade = true;
+  const vek::Handle queries = queryListOf(options, queriesMade);
+  if (!queriesMade) return fail("cannot make the query");
   if (options.follow) {
     store.reset();
     return follow(kind, directory, queries.get(), options);

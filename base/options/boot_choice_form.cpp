@@ -29,4 +29,26 @@ bool isBootChoice(std::string_view choice) {
   return bootOffsetOf(choice).has_value() || !bootIdOf(choice).empty();
 }
 
+std::vector<std::string> withBootValuesJoined(const std::vector<std::string>& arguments,
+                                              char shortName) {
+  const std::string shortForm = shortName == '\0' ? "" : std::string{'-', shortName};
+  std::vector<std::string> joined;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      joined.insert(joined.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                    arguments.end());
+      break;
+    }
+    const bool isLong = argument.size() >= 4 && std::string_view("--boot").starts_with(argument);
+    const bool isShort = !shortForm.empty() && argument == shortForm;
+    if ((isLong || isShort) && i + 1 < arguments.size() && isBootChoice(arguments[i + 1])) {
+      joined.push_back((isLong ? "--boot=" : shortForm) + arguments[++i]);
+    } else {
+      joined.push_back(argument);
+    }
+  }
+  return joined;
+}
+
 }  // namespace qz::cli

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz::cli {
 
@@ -20,5 +21,13 @@ std::optional<std::int64_t> bootOffsetOf(std::string_view choice);
 
 // Whether `choice` has one of the forms above.
 bool isBootChoice(std::string_view choice);
+
+// The arguments with a boot option's value joined to it: the shared syntax gives an optional
+// value only attached (--boot=-1, -b-1), where the journal's readers take it from the next
+// argument too (--boot -1, -b -1). An argument that is a boot choice and follows --boot (or
+// a prefix of it of at least "--bo") or `shortName` ('\0': none) is joined to it; nothing
+// after "--" is.
+std::vector<std::string> withBootValuesJoined(const std::vector<std::string>& arguments,
+                                              char shortName);
 
 }  // namespace qz::cli

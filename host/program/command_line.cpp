@@ -305,34 +305,12 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
   return std::nullopt;
 }
 
-// --boot takes its value in the next argument too ("--boot -1"), as the journal's readers
-// do, where the shared syntax gives an optional value only after '=': an argument that is
-// a boot choice and follows --boot (or a prefix of it) is joined to it.
-std::vector<std::string> withBootValuesJoined(const std::vector<std::string>& arguments) {
-  std::vector<std::string> joined;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      joined.insert(joined.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                    arguments.end());
-      break;
-    }
-    const bool boot = argument.size() >= 4 && std::string_view("--boot").starts_with(argument);
-    if (boot && i + 1 < arguments.size() && cli::isBootChoice(arguments[i + 1])) {
-      joined.push_back("--boot=" + arguments[++i]);
-    } else {
-      joined.push_back(argument);
-    }
-  }
-  return joined;
-}
-
 }  // namespace
 
 std::variant<CommandLineOptions, CommandLineError> parseCommandLine(
     const std::vector<std::string>& arguments) {
-  auto parsed =
-      cli::parseArguments(kOptions, withBootValuesJoined(arguments), cli::Operands::kAnywhere);
+  auto parsed = cli::parseArguments(kOptions, cli::withBootValuesJoined(arguments, '\0'),
+                                    cli::Operands::kAnywhere);
   if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) {
     return CommandLineError{error->message};
   }

@@ -76,7 +76,7 @@ TEST_F(VekQueryTest, OptionsTakeEveryGnuSpellingAndStandAnywhere) {
       {{"--lines=2", "--utc", "-d=" + store_}, lastTwo},
       {{"--lines", "2", "--utc", "--directory", store_}, lastTwo},
       {{"-n", "2", "-d" + store_, "--utc"}, lastTwo},
-      {{"--li=2", "--ut", "--dir=" + store_}, lastTwo},
+      {{"--lin=2", "--ut", "--dir=" + store_}, lastTwo},
       {{"Sender=kernel", "-d", store_, "--utc", "-n1"}, newestKernel},
       {{"-d", store_, "Sender=cron", "+", "--utc", "Sender=kernel", "-n", "1"},
        "- cron: no pid or time\n"},
@@ -176,6 +176,22 @@ TEST_F(VekQueryTest, MistakesGiveAClearErrorAndANonzeroStatus) {
       {{"-d", store_, "--jou"},
        2,
        "vek-query: ambiguous option '--jou' (--journal, --journal-dir) (see --help)"},
+      // A native store keeps no boots; a form that names none is wrong before any store.
+      {{"-d", store_, "--boot"},
+       1,
+       "vek-query: --boot: this store keeps no boots (only the journal does)"},
+      {{"-d", store_, "-b", "-1", "-p", "err"},
+       1,
+       "vek-query: --boot: this store keeps no boots (only the journal does)"},
+      {{"-d", store_, "--list-boots"},
+       1,
+       "vek-query: --list-boots: this store keeps no boots (only the journal does)"},
+      {{"-d", store_, "--boot=last"},
+       2,
+       "vek-query: bad boot \"last\" (0, -N, N or a boot ID of 32 hex digits) (see --help)"},
+      {{"-d", store_, "--list-boots", "-f"},
+       2,
+       "vek-query: --follow and --list-boots exclude each other (see --help)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
