@@ -48,6 +48,25 @@ expect vek-query --j "--journal --journal-dir"
 expect vek-query -n "" ""
 expect vek-query --utc "" ""
 expect vek-query -- --u ""
+# --boot's value may be left out: an option may follow it; a native store has no boots.
+expect vek-query --boot --ut "--utc"
+expect vek-query -d store -b "" ""
+for remote in /usr/lib/systemd/systemd-journal-remote /lib/systemd/systemd-journal-remote; do
+  [[ -x $remote ]] || continue
+  # A journal of two boots, one entry each: the boots' indices and IDs are offered.
+  mkdir store/journal
+  a=$(printf 'a%.0s' {1..32})
+  b=$(printf 'b%.0s' {1..32})
+  for entry in "1797954397 $a" "1797954398 $b"; do
+    printf '__REALTIME_TIMESTAMP=%s000000\n__MONOTONIC_TIMESTAMP=1000000\n' "${entry% *}"
+    printf '_BOOT_ID=%s\nMESSAGE=up\n\n' "${entry#* }"
+  done >boots.export
+  "$remote" --output=store/journal/system.journal boots.export 2>/dev/null
+  expect vek-query --journal-dir store/journal --boot "" "$(printf '%s\n' -1 0 "$a" "$b" | sort | paste -sd' ')"
+  expect vek-query --journal-dir = store/journal -b -1 "-1"
+  expect vek-query --journal-dir store/journal --boot b "$b"
+  break
+done
 expect vek-log --t "--tag"
 expect vek-log -t "" ""
 expect vek-log --s "--stdin"
