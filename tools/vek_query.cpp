@@ -554,6 +554,33 @@ bool printBoots(const std::vector<vek::Boot>& boots, const Options& options) {
   return writeOut(text);
 }
 
+// Prints the boots of the store; the status to exit with.
+int listBoots(vek_object* store, const Options& options) {
+  std::string error;
+  const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store, &error);
+  if (!boots) return fail("--list-boots: " + error);
+  if (!printBoots(*boots, options) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return fail("cannot write the output");
+  }
+  return toldReadProblems(store) ? 0 : 1;
+}
+
+// Sets the ID of the boot --boot names in the store; the status to exit with when it names
+// none there.
+std::optional<int> narrowToBoot(vek_object* store, Options& options) {
+  std::string error;
+  const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store, &error);
+  if (!boots) return fail("--boot: " + error);
+  const std::optional<vek::Boot> boot = vek::chooseBoot(*boots, *options.boot, &error);
+  if (!boot) {
+    // A boot may be missing for a journal file that could not be read: that is told first.
+    toldReadProblems(store);
+    return usage("--boot \"" + cli::visibleText(*options.boot) + "\": " + error);
+  }
+  options.bootId = boot->id;
+  return std::nullopt;
+}
+
 // The directories whose changes may be new messages of the store.
 std::vector<std::string> watchedDirectories(Source kind, const std::string& directory) {
   if (kind == Source::kNative) return {directory};
@@ -664,23 +691,9 @@ static int run(int argc, char** argv) {
   std::string error;
   vek::Handle store(openStore(kind, directory, &error));
   if (!store) return fail(error);
-  if (options.listBoots || options.boot) {
-    const char* name = options.listBoots ? "--list-boots" : "--boot";
-    const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get(), &error);
-    if (!boots) return fail(std::string(name) + ": " + error);
-    if (options.listBoots) {
-      if (!printBoots(*boots, options) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return fail("cannot write the output");
-      }
-      return toldReadProblems(store.get()) ? 0 : 1;
-    }
-    const std::optional<vek::Boot> boot = vek::chooseBoot(*boots, *options.boot, &error);
-    if (!boot) {
-      // A boot may be missing for a journal file that could not be read: that is told first.
-      toldReadProblems(store.get());
-      return usage("--boot \"" + cli::visibleText(*options.boot) + "\": " + error);
-    }
-    options.bootId = boot->id;
+  if (options.listBoots) return listBoots(store.get(), options);
+  if (options.boot) {
+    if (const std::optional<int> failed = narrowToBoot(store.get(), options)) return *failed;
   }
   bool queriesMade = true;
   const vek::Handle queries = queryListOf(options, queriesMade);
