@@ -1,6 +1,6 @@
 // What narrows the system log items' searches (a time window, a boot, a level) and what an
 // item tells of itself beside its text: the span of its messages, how many it keeps and how
-// many more matched, and the level of each line. With nothing set, a search is as specified.
+// many more matched, and the level of each line. With nothing set, a search is as it always was.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ struct StoreNarrowing {
 int addNarrowingTerms(vek_object* query, const StoreNarrowing& narrowing);
 
 // A query list of one query holding only the narrowing's terms; NULL (every message, as the
-// item is specified) when the narrowing is empty. `made` is false when the list could not
+// item always searched) when the narrowing is empty. `made` is false when the list could not
 // be made: the caller then searches nothing rather than more than was asked.
 vek::Handle narrowingQueryList(const StoreNarrowing& narrowing, bool& made);
 

@@ -18,7 +18,7 @@ namespace logs {
 // opened. The reporter names from it the store it read.
 using StoreOpenedSink = std::function<void(const std::optional<vek::StoreIdentity>&)>;
 
-// How a system log item is made beyond what is specified; the defaults make it as specified.
+// How a system log item is made beyond its default form; the defaults make it as it always was.
 struct StoreItemOptions {
   StoreNarrowing narrowing;         // what the items search, beside their own query
   bool isoDates = false;            // dates as ISO 8601 with the offset, not in the locale's form

@@ -1,5 +1,5 @@
 // The source catalogues: fixed, ordered lists of log sources that one update walks. The
-// specified catalogue is the default; the Linux catalogue points the same collectors at a
+// standard catalogue is the default; the Linux catalogue points the same collectors at a
 // Linux machine's logs, and site drop-ins add entries of its kinds. Every path, command,
 // argument, name key and limit of the two tables is part of the program.
 #pragma once
@@ -129,9 +129,9 @@ using CatalogueEntry =
                  TimedCommandSource, KernelRingSource, StoreSelectionSource, BootListSource,
                  FailedUnitsSource, CoredumpSource>;
 
-enum class CatalogueChoice { kSpecified, kLinux };
+enum class CatalogueChoice { kStandard, kLinux };
 
-// The specified catalogue, of 22 entries.
+// The standard catalogue, of 22 entries.
 const std::vector<CatalogueEntry>& sourceCatalogue();
 
 // The Linux catalogue, before any site source.

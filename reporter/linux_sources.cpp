@@ -1,4 +1,4 @@
-// The Linux catalogue's kinds of entry, each served by the collectors the specified
+// The Linux catalogue's kinds of entry, each served by the collectors the standard
 // catalogue uses, and the log lines that say why a source that exists could not be read.
 #include <array>
 #include <string>

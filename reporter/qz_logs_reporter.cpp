@@ -207,7 +207,7 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
   }
   qz::Dictionary facts = storeFacts(storeRead_);
   if (catalogue_) {
-    facts.set(u"catalogue", catalogue_ == CatalogueChoice::kLinux ? u"linux" : u"specified");
+    facts.set(u"catalogue", catalogue_ == CatalogueChoice::kLinux ? u"linux" : u"standard");
   }
   facts.set(u"itemNames", catalogueNames());
   facts.set(u"items", std::move(itemFacts_));
@@ -237,7 +237,7 @@ void QZLogsReporter::configure(const qz::PropertyValue& settings) {
   if (const qz::PropertyValue* value = dictionary->find(u"catalogue"); value != nullptr) {
     if (const Text* text = value->text(); text != nullptr) {
       if (*text == u"linux") catalogue_ = CatalogueChoice::kLinux;
-      if (*text == u"specified") catalogue_ = CatalogueChoice::kSpecified;
+      if (*text == u"standard") catalogue_ = CatalogueChoice::kStandard;
     }
   }
   if (const qz::PropertyValue* value = dictionary->find(u"sourcesDirectory"); value != nullptr) {

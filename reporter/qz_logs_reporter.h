@@ -4,7 +4,7 @@
 // which system log store the update read ("systemLogStore", "systemLogStorePlace") and,
 // when the host chose one, which catalogue it walked ("catalogue"), and what each item covers
 // ("items"). Other settings may narrow what the store items read and choose which entries
-// are walked; without them the report is as specified. Configured with
+// are walked; without them the report is as the module always made it. Configured with
 // "catalogue" = "linux" it walks the Linux catalogue and the site sources in
 // /etc/qzlogs/sources.d (and in "sourcesDirectory" when given), saying on the log line why
 // each source that exists could not be read.
@@ -34,7 +34,7 @@ class QZLogsReporter : public qz::QZReporter {
   // Works on a system of its own.
   explicit QZLogsReporter(std::unique_ptr<platform::System> system);
 
-  // "catalogue": "specified" (the default) or "linux"; "sourcesDirectory": a directory of
+  // "catalogue": "standard" (the default) or "linux"; "sourcesDirectory": a directory of
   // site drop-ins read after /etc/qzlogs/sources.d (Linux catalogue only). And, each
   // optional:
   //   "since", "until"  dates: only store messages of that time or later (earlier)

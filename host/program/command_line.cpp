@@ -91,8 +91,8 @@ constexpr cli::Option kOptions[] = {
      "write the fleet index of the JSON reports in DIR and\n"
      "in the folders directly inside it: DIR/index.html,\n"
      "DIR/index.json, and a page beside each report"},
-    {kCatalogue, '\0', "catalogue", cli::Value::kRequired, "specified|linux",
-     "the sources to walk: specified (the default), or linux:\n"
+    {kCatalogue, '\0', "catalogue", cli::Value::kRequired, "standard|linux",
+     "the sources to walk: standard (the default), or linux:\n"
      "this Linux machine's journal, kernel messages, failed\n"
      "units, log files, crash reports and site sources"},
     {kSources, '\0', "sources", cli::Value::kRequired, "DIR",
@@ -236,8 +236,8 @@ std::optional<std::string> apply(const cli::GivenOption& given, CommandLineOptio
       options.indexDirectory = value;
       return std::nullopt;
     case kCatalogue:
-      if (value != "specified" && value != "linux") {
-        return "unknown catalogue " + cli::quotedText(value) + " (expected specified or linux)";
+      if (value != "standard" && value != "linux") {
+        return "unknown catalogue " + cli::quotedText(value) + " (expected standard or linux)";
       }
       options.catalogue = value;
       return std::nullopt;
@@ -378,7 +378,7 @@ std::string usageText(std::string_view programName) {
       programName,
       "[--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact] "
       "[--redact-map FILE] [--no-findings | [--findings-dir DIR] [--findings-only ID,...] "
-      "[--findings-skip ID,...]] [--catalogue specified|linux] [--sources DIR]\n"
+      "[--findings-skip ID,...]] [--catalogue standard|linux] [--sources DIR]\n"
       "--redact-dry-run[=values] [--redact-config PATH] [--redact-words W1,W2] "
       "[--redact-pattern RE] [--redact-domains D1,D2] [--redact-allow W1,W2]\n"
       "[--since DATE] [--until DATE] [--utc] [--boot[=BOOT]] [--priority LEVEL]\n"

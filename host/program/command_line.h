@@ -3,7 +3,7 @@
 //
 //   qzreport [--format text|json|html|ndjson] [--output FILE] [--plugin PATH] [--redact]
 //            [--redact-map FILE] [--from-json FILE] [--no-findings | [--findings-dir DIR]
-//            [--findings-only ID,...] [--findings-skip ID,...]] [--catalogue specified|linux]
+//            [--findings-only ID,...] [--findings-skip ID,...]] [--catalogue standard|linux]
 //            [--sources DIR] [--since DATE] [--until DATE] [--utc] [--boot[=BOOT]]
 //            [--priority LEVEL] [--only KEYS] [--skip KEYS] [--iso-dates] [--list-items]
 //            [--coverage]
@@ -31,7 +31,7 @@ struct CommandLineOptions {
   std::optional<std::string> redactMapPath;   // where the mapping goes; implies redact
   std::optional<std::string> fromJsonPath;    // render this saved JSON report, run no module
   std::optional<std::string> indexDirectory;  // write the fleet index of this folder instead
-  // "specified" or "linux"; when absent, the module walks its own default.
+  // "standard" or "linux"; when absent, the module walks its own default.
   std::optional<std::string> catalogue = std::nullopt;
   // More site sources (needs catalogue "linux").
   std::optional<std::string> sourcesDirectory = std::nullopt;

@@ -1,4 +1,4 @@
-// The title table: one row per name key of the reporter's catalogues, the specified one's
+// The title table: one row per name key of the reporter's catalogues, the standard one's
 // first, then the Linux one's.
 #include "host/render/item_titles.h"
 

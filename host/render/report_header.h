@@ -33,7 +33,7 @@ struct ReportHeader {
   // and where that store's files are (empty for none).
   std::optional<Text> systemLogStore;
   std::optional<Text> systemLogStorePlace;
-  // Which catalogue the module walked ("specified" or "linux"), when the host chose one.
+  // Which catalogue the module walked ("standard" or "linux"), when the host chose one.
   std::optional<Text> catalogue = std::nullopt;
   // What the host was asked to narrow the store items to, and what its redaction replaced
   // (the categories), each only when asked for.

@@ -93,7 +93,7 @@ constexpr const char* kKernelRecords =
     "4,2,1500000,-;ACPI: \\x1b[31m not a colour\n"
     "3,3,12345678,-;EXT4-fs (sda1): mounted filesystem\n";
 
-TEST_F(LinuxCatalogueTest, ADebianServerGivesItsLogsInTableOrderAndNoneOfTheSpecifiedOnes) {
+TEST_F(LinuxCatalogueTest, ADebianServerGivesItsLogsInTableOrderAndNoneOfTheStandardOnes) {
   write("/var/log/syslog", "Dec 24 10:00:01 web1 CRON[811]: (root) CMD (run-parts)\n");
   write("/var/log/kern.log", "Dec 24 10:00:00 web1 kernel: [    0.000000] Linux version\n");
   write("/var/log/auth.log", "Dec 24 10:02:11 web1 sshd[902]: Accepted publickey for deploy\n");
@@ -104,7 +104,7 @@ TEST_F(LinuxCatalogueTest, ADebianServerGivesItsLogsInTableOrderAndNoneOfTheSpec
   write("/var/log/postgresql/postgresql-15-main.log.1", "older\n");
   write("/var/log/postgresql/postgresql-15-main.log", "LOG:  database system is ready\n");
   setModified("/var/log/postgresql/postgresql-15-main.log.1", 1797000000);
-  write("/var/log/wifi.log", "a specified-catalogue file, not the Linux one's\n");
+  write("/var/log/wifi.log", "a standard-catalogue file, not the Linux one's\n");
   write("/dev/kmsg", kKernelRecords);
   write("/proc/stat", "cpu  1 2 3\nbtime 1797900000\nprocesses 4\n");
 
@@ -274,14 +274,14 @@ TEST_F(LinuxCatalogueTest, SiteSourcesFollowTheCatalogueAndAHangingCommandIsCutA
   EXPECT_EQ(logLines()[1], "vek_open_path(NULL, 0) failed");
 }
 
-TEST_F(LinuxCatalogueTest, TheSpecifiedCatalogueChosenByNameIsTheDefaultOneAndSaysSo) {
+TEST_F(LinuxCatalogueTest, TheStandardCatalogueChosenByNameIsTheDefaultOneAndSaysSo) {
   write("/var/log/wifi.log", "a line\n");
-  write("/var/log/syslog", "not a specified source\n");
+  write("/var/log/syslog", "not a standard source\n");
   write("/etc/qzlogs/sources.d/10-app.conf",
         "[[file]]\nname = \"app_log\"\npath = \"/var/log/wifi.log\"\n");
   QZLogsReporter chosen(test_.system());
   Dictionary settings;
-  settings.set(u"catalogue", u"specified");
+  settings.set(u"catalogue", u"standard");
   settings.set(u"sourcesDirectory", u"/etc/qzlogs/sources.d");
   chosen.configure(PropertyValue(std::move(settings)));
   QZLogsReporter unconfigured(test_.system());
@@ -295,7 +295,7 @@ TEST_F(LinuxCatalogueTest, TheSpecifiedCatalogueChosenByNameIsTheDefaultOneAndSa
   }
   EXPECT_EQ(names[0], names[1]);
   EXPECT_EQ(std::count(names[0].begin(), names[0].end(), "wifi_log_description"), 1);
-  EXPECT_EQ(textOf(*chosen.reportFacts()->dictionary(), u"catalogue"), u"specified");
+  EXPECT_EQ(textOf(*chosen.reportFacts()->dictionary(), u"catalogue"), u"standard");
   EXPECT_EQ(unconfigured.reportFacts()->dictionary()->find(u"catalogue"), nullptr)
       << "a host that chose nothing is told nothing";
 }

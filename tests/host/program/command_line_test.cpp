@@ -213,7 +213,7 @@ TEST(CommandLineTest, CatalogueAndSiteSourcesOptions) {
   };
   EXPECT_EQ(options({}).catalogue, std::nullopt) << "without the option the module decides";
   EXPECT_EQ(options({"--catalogue", "linux"}).catalogue, "linux");
-  EXPECT_EQ(options({"--catalogue=specified"}).catalogue, "specified");
+  EXPECT_EQ(options({"--catalogue=standard"}).catalogue, "standard");
   const CommandLineOptions withSources = options({"--catalogue=linux", "--sources", "/srv/s.d"});
   EXPECT_EQ(withSources.sourcesDirectory, "/srv/s.d");
 
@@ -222,10 +222,11 @@ TEST(CommandLineTest, CatalogueAndSiteSourcesOptions) {
     std::string message;
   };
   const Case rejected[] = {
-      {{"--catalogue", "macos"}, "unknown catalogue 'macos' (expected specified or linux)"},
+      {{"--catalogue", "desktop"}, "unknown catalogue 'desktop' (expected standard or linux)"},
+      {{"--catalogue", "specified"}, "unknown catalogue 'specified' (expected standard or linux)"},
       {{"--catalogue", ""}, "option --catalogue needs a non-empty value"},
       {{"--sources", "/srv/s.d"}, "option --sources needs --catalogue linux"},
-      {{"--catalogue", "specified", "--sources", "d"}, "option --sources needs --catalogue linux"},
+      {{"--catalogue", "standard", "--sources", "d"}, "option --sources needs --catalogue linux"},
       {{"--catalogue", "linux", "--catalogue", "linux"}, "option --catalogue given more than once"},
   };
   for (const Case& c : rejected) {

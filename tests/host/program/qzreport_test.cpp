@@ -816,7 +816,7 @@ TEST(QzreportTest, TheCatalogueChosenIsNamedInTheHeaderAndOnlyThen) {
   };
   EXPECT_EQ(catalogueOf({"--format", "json"}), std::nullopt);
   EXPECT_EQ(catalogueOf({"--format", "json", "--catalogue", "linux"}), u"linux");
-  EXPECT_EQ(catalogueOf({"--format", "json", "--catalogue", "specified"}), u"specified");
+  EXPECT_EQ(catalogueOf({"--format", "json", "--catalogue", "standard"}), u"standard");
 
   const ChildResult text = runQzreport({"--catalogue=linux"});
   ASSERT_EQ(text.exitStatus, 0) << text.standardError;
