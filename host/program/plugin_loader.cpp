@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/program/module_file_check.h"
 
@@ -43,6 +44,23 @@ Result<std::unique_ptr<LoadedPlugin>> loadPlugin(const std::string& path) {
   if (symbol == nullptr) {
     dlclose(handle);
     return Error{"reporter module '" + path + "' does not export " + kReporterFactorySymbol};
+  }
+  // A module built against other headers than this host's would be called through a layout
+  // the two do not share, and crash or worse: it must name this host's interface.
+  const void* interface = dlsym(handle, kReporterInterfaceSymbol);
+  if (interface == nullptr) {
+    dlclose(handle);
+    return Error{"reporter module '" + path + "' does not name the reporter interface it was " +
+                 "built for (no " + kReporterInterfaceSymbol + "): it belongs to another " +
+                 "version of qzreport"};
+  }
+  // strncmp stops at the module's end of text, so a shorter one is never read past.
+  if (std::strncmp(static_cast<const char*>(interface), kReporterInterfaceId,
+                   sizeof kReporterInterfaceId) != 0) {
+    dlclose(handle);
+    return Error{"reporter module '" + path + "' was built for another reporter interface " +
+                 "than this qzreport's (" + kReporterInterfaceId +
+                 "): it belongs to another version of qzreport"};
   }
   return std::make_unique<LoadedPlugin>(handle, reinterpret_cast<ReporterFactory>(symbol));
 }

@@ -52,6 +52,8 @@ void useFixtureStores(const std::string& root) {
 
 }  // namespace
 
+QZ_REPORTER_MODULE_INTERFACE();
+
 extern "C" __attribute__((visibility("default"))) qz::QZReporter* QZCreateReporter() {
   const char* root = std::getenv("QZTEST_ROOT");
   if (root == nullptr || *root == '\0') return nullptr;

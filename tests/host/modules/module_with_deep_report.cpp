@@ -23,6 +23,8 @@ class DeepReporter final : public qz::QZReporter {
 
 }  // namespace
 
+QZ_REPORTER_MODULE_INTERFACE();
+
 extern "C" __attribute__((visibility("default"))) qz::QZReporter* QZCreateReporter() {
   return new DeepReporter();
 }

@@ -43,6 +43,8 @@ class SeededReporter final : public qz::QZReporter {
 
 }  // namespace
 
+QZ_REPORTER_MODULE_INTERFACE();
+
 extern "C" __attribute__((visibility("default"))) qz::QZReporter* QZCreateReporter() {
   return new SeededReporter();
 }

@@ -443,6 +443,15 @@ TEST(QzreportTest, FailuresAreOneLineAndNonzero) {
        {"--plugin", kBin + "/qztest_module_with_null_factory.so"},
        1,
        "made no reporter"},
+      // Both modules' factories abort: a refusal that called one would show as a crash.
+      {"a module built for another interface",
+       {"--plugin", kBin + "/qztest_module_of_another_interface.so"},
+       1,
+       "was built for another reporter interface than this qzreport's"},
+      {"a module that names no interface",
+       {"--plugin", kBin + "/qztest_module_without_interface.so"},
+       1,
+       "does not name the reporter interface it was built for (no QZReporterInterface)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
