@@ -1,10 +1,13 @@
 // The cost of writing the HTML page of a large report (one device registry item of 8 and of
-// 50 MiB), against the text format of the same report, both to a stream that only counts.
+// 50 MiB), against the text format of the same report, both to a stream that only counts;
+// and of the text format with the large item's lines marked by level (one in 20 err, one in
+// 7 warning), against the same without.
 #include <benchmark/benchmark.h>
 
 #include <map>
 
 #include "bench/support/device_report.h"
+#include "host/render/item_coverage.h"
 #include "host/render/report_html_renderer.h"
 #include "host/render/report_text_renderer.h"
 
@@ -34,6 +37,36 @@ const qz::ReportHeader kHeader{
     u"qzreport", u"0.1",         u"bench-host", u"6.1.0", u"2026-12-22T15:46:37Z",
     u"native",   u"/var/log/vek"};
 
+// kHeader with a coverage that gives the levels of the large item's lines, in runs as the
+// module gives them.
+const qz::ReportHeader& levelledHeaderOf(std::size_t mib) {
+  static std::map<std::size_t, qz::ReportHeader> headers;
+  auto found = headers.find(mib);
+  if (found != headers.end()) return found->second;
+  const qz::Dictionary& report = reportOf(mib);
+  const qz::List& items = *report.find(u"_items")->list();
+  qz::ItemCoverage levels;
+  levels.key = u"ioreg_output_description";
+  std::size_t lines = 1;
+  for (const qz::PropertyValue& item : items) {
+    if (*item.dictionary()->find(u"_name")->text() != levels.key) continue;
+    for (char16_t unit : *item.dictionary()->find(u"contents")->text()) {
+      lines += unit == u'\n' ? 1 : 0;
+    }
+  }
+  for (std::size_t line = 0; line < lines; ++line) {
+    const int level = line % 20 == 0 ? 3 : line % 7 == 0 ? 4 : 6;
+    if (!levels.levelRuns.empty() && levels.levelRuns.back().first == level) {
+      ++levels.levelRuns.back().second;
+    } else {
+      levels.levelRuns.emplace_back(level, 1);
+    }
+  }
+  qz::ReportHeader header = kHeader;
+  header.coverage = {levels};
+  return headers.emplace(mib, std::move(header)).first->second;
+}
+
 template <typename Render>
 void runRender(benchmark::State& state, Render render) {
   const qz::Dictionary& report = reportOf(static_cast<std::size_t>(state.range(0)));
@@ -60,8 +93,16 @@ void BM_Baseline_TextFormat(benchmark::State& state) {
   });
 }
 
+void BM_TextFormatWithMarks(benchmark::State& state) {
+  const qz::ReportHeader& header = levelledHeaderOf(static_cast<std::size_t>(state.range(0)));
+  runRender(state, [&](const qz::Dictionary& report, qz::OutputStream& out) {
+    qz::renderReportText(header, report, out);
+  });
+}
+
 BENCHMARK(BM_HtmlPage)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_TextFormat)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFormatWithMarks)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

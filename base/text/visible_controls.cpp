@@ -52,15 +52,28 @@ std::size_t nextCandidate(std::string_view bytes, std::size_t at) {
   return at;
 }
 
-}  // namespace
-
-void appendVisible(std::string& out, std::string_view utf8, ControlContext context) {
+// The escape of every control of `utf8`; in a body, after each line feed that more text
+// follows, `lineOpened` may start the new line. Without it (kLineOpened false) this is the
+// plain escape, the line feeds costing nothing beyond their check.
+template <bool kLineOpened>
+void appendEscaped(std::string& out, std::string_view utf8, ControlContext context,
+                   const std::function<void(std::string&)>* lineOpened) {
   std::size_t plainFrom = 0;
   const auto flushPlain = [&](std::size_t to) {
     out.append(utf8.substr(plainFrom, to - plainFrom));
   };
   for (std::size_t at = 0; (at = nextCandidate(utf8, at)) < utf8.size(); ++at) {
     const auto byte = static_cast<unsigned char>(utf8[at]);
+    if constexpr (kLineOpened) {
+      if (byte == '\n' && context == ControlContext::kBody) {
+        if (at + 1 < utf8.size()) {
+          flushPlain(at + 1);
+          plainFrom = at + 1;
+          (*lineOpened)(out);
+        }
+        continue;
+      }
+    }
     const bool c0 = byte < 0x20 || byte == 0x7F;
     const bool c1 = byte == 0xC2 && at + 1 < utf8.size() &&
                     static_cast<unsigned char>(utf8[at + 1]) >= 0x80 &&
@@ -76,6 +89,17 @@ void appendVisible(std::string& out, std::string_view utf8, ControlContext conte
     plainFrom = at + 1;
   }
   flushPlain(utf8.size());
+}
+
+}  // namespace
+
+void appendVisible(std::string& out, std::string_view utf8, ControlContext context) {
+  appendEscaped<false>(out, utf8, context, nullptr);
+}
+
+void appendVisibleBody(std::string& out, std::string_view utf8,
+                       const std::function<void(std::string&)>& lineOpened) {
+  appendEscaped<true>(out, utf8, ControlContext::kBody, &lineOpened);
 }
 
 std::string visibleText(std::string_view utf8, ControlContext context) {

@@ -10,6 +10,7 @@
 // return of a CR LF pair; in a one-line field (a title, a label, a value) only tab stays.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,13 @@ enum class ControlContext { kBody, kLine };
 void appendVisible(std::string& out, std::string_view utf8, ControlContext context);
 
 std::string visibleText(std::string_view utf8, ControlContext context);
+
+// Appends `utf8` as appendVisible does in a body, and after each line feed that more of
+// `utf8` follows calls `lineOpened`, which may append the start of the new line (the text
+// format's mark of a line's level). The line feeds it sees are the text's own, as every other
+// control is an escape: no control can open a line without it.
+void appendVisibleBody(std::string& out, std::string_view utf8,
+                       const std::function<void(std::string&)>& lineOpened);
 
 // Appends bytes of any kind: each byte that is no part of a well-formed UTF-8 character as
 // \xHH (a lone 0x9B is a CSI to a terminal in its 8-bit mode), the controls of a line escaped

@@ -2,6 +2,7 @@
 #include "host/render/report_text_renderer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/text/surrogates.h"
 #include "base/text/utf8_output.h"
@@ -44,27 +45,29 @@ std::string_view markOf(int level) {
   return "  ";
 }
 
-// Puts each line's mark before it, as the text goes out piece by piece. It works on the
-// visible form, whose raw line feeds are exactly the text's own (every other control,
-// a lone CR among them, is an escape by then), so the lines are those the page numbers: a
-// line feed ends a line, a final one starts no empty line, and no line opens unmarked.
+// Puts each line's mark before it, as the text goes out piece by piece. The marks go in as
+// the controls are escaped, after each line feed, which is then exactly one of the text's
+// own, so the lines are those the page numbers: a line feed ends a line, a final one starts
+// no empty line. A lone CR or any other control stays an escape inside its line, and no line
+// opens without its mark.
 class LineMarks {
  public:
-  explicit LineMarks(const LevelRuns& runs) : levels_(runs) {}
+  explicit LineMarks(const LevelRuns& runs)
+      : levels_(runs), markNext_([this](std::string& out) { out += markOf(levels_.next()); }) {}
+  LineMarks(const LineMarks&) = delete;
+  LineMarks& operator=(const LineMarks&) = delete;
 
-  void append(std::string& out, std::string_view visible) {
-    while (!visible.empty()) {
-      if (atLineStart_) out += markOf(levels_.next());
-      const std::size_t feed = visible.find('\n');
-      const std::size_t length = feed == std::string_view::npos ? visible.size() : feed + 1;
-      out.append(visible.substr(0, length));
-      atLineStart_ = feed != std::string_view::npos;
-      visible.remove_prefix(length);
-    }
+  void appendVisible(std::string& out, std::string_view utf8) {
+    if (utf8.empty()) return;
+    // A line that the previous piece ended opens here.
+    if (atLineStart_) markNext_(out);
+    platform::appendVisibleBody(out, utf8, markNext_);
+    atLineStart_ = utf8.back() == '\n';
   }
 
  private:
   LineLevels levels_;
+  const std::function<void(std::string&)> markNext_;
   bool atLineStart_ = true;
 };
 
@@ -74,21 +77,18 @@ class LineMarks {
 void writeDisplayText(OutputStream& out, std::u16string_view text, LineMarks* marks) {
   constexpr std::size_t kSliceUnits = 8 * 1024;
   std::string visible;
-  std::string marked;
   while (!text.empty()) {
     std::size_t length = std::min(text.size(), kSliceUnits);
     const char16_t last = text[length - 1];
     if (length < text.size() && (isHighSurrogate(last) || last == u'\r')) --length;
     visible.clear();
-    platform::appendVisible(visible, utf8ForDisplay(text.substr(0, length)),
-                            platform::ControlContext::kBody);
+    const std::string utf8 = utf8ForDisplay(text.substr(0, length));
     if (marks != nullptr) {
-      marked.clear();
-      marks->append(marked, visible);
-      out.write(marked);
+      marks->appendVisible(visible, utf8);
     } else {
-      out.write(visible);
+      platform::appendVisible(visible, utf8, platform::ControlContext::kBody);
     }
+    out.write(visible);
     text.remove_prefix(length);
   }
 }
@@ -103,13 +103,11 @@ void writeBody(OutputStream& out, const PropertyValue& value, std::string_view w
     if (text->back() != u'\n') out.write("\n");
     return;
   }
-  std::string body = text != nullptr
-                         ? std::string()
-                         : platform::visibleText(valueText(value), platform::ControlContext::kBody);
-  if (marks != nullptr && !body.empty()) {
-    std::string marked;
-    marks->append(marked, body);
-    body = std::move(marked);
+  std::string body;
+  if (text == nullptr && marks != nullptr) {
+    marks->appendVisible(body, valueText(value));
+  } else if (text == nullptr) {
+    body = platform::visibleText(valueText(value), platform::ControlContext::kBody);
   }
   const std::string_view shown = body.empty() ? whenEmpty : std::string_view(body);
   out.write(shown);

@@ -137,5 +137,28 @@ TEST(VisibleControlsTest, EachLineFeedOfBytesBecomesTheGivenLineBreak) {
   EXPECT_EQ(out, "prefix: one\n        \\x1b[2Jtwo\\xff\n        \n        three\\x0d\n        ");
 }
 
+// A body whose lines open with a mark: the escapes are those of appendVisible, and a line
+// opens after each line feed that more text follows, never after a CR, a lone one escaped.
+TEST(VisibleControlsTest, ABodyOpensALineAfterEachOfItsLineFeedsOnly) {
+  const struct {
+    std::string_view body;
+    std::string shown;
+  } cases[] = {
+      {"one\ntwo\n", "one\n#two\n"},
+      {"\n\nx", "\n#\n#x"},
+      {"a\r\nb\rc\x1b[2K\u0085\n\x0b", "a\r\n#b\\x0dc\\x1b[2K\\u0085\n#\\x0b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string out;
+    appendVisibleBody(out, c.body, [](std::string& line) { line += '#'; });
+    EXPECT_EQ(out, c.shown);
+    std::string marksRemoved = out;
+    std::erase(marksRemoved, '#');
+    EXPECT_EQ(marksRemoved, visibleText(c.body, ControlContext::kBody));
+  }
+}
+
 }  // namespace
 }  // namespace platform
