@@ -13,6 +13,12 @@
 //     then, in this order, for each field it has: "_name", "source", "path" (unless it
 //     repeats "source"), the extra key and its value, "contents": a text, that is a length
 //     byte n (for contents two bytes, little-endian), then n code units of two bytes each.
+//   then per item the levels of its lines, for a second rendering through a header whose
+//   coverage gives them by the item's name key: a byte, the number of runs modulo 8, then
+//   per run a byte (its level, modulo 9, less 1) and a byte (its lines, modulo 4).
+//
+// With the levels, each body line of an item they reach must be the line of the plain
+// rendering behind its two-column mark, and every other line as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +30,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "host/output/output_stream.h"
+#include "host/render/line_levels.h"
 #include "host/render/report_text_renderer.h"
 #include "platform/qzsupport/property_value.h"
 
@@ -126,6 +133,35 @@ void checkShape(const std::vector<FuzzItem>& items, const std::vector<std::strin
   QZ_FUZZ_CHECK(at == lines.size(), "nothing after the last body");
 }
 
+std::string_view markOf(int level) {
+  if (level >= 0 && level <= 3) return "E ";
+  return level == 4 ? "W " : "  ";
+}
+
+// The marked rendering's items line by line against the plain one's.
+void checkMarks(const std::vector<FuzzItem>& items, const std::vector<qz::LevelRuns>& levels,
+                const std::vector<std::string_view>& plain,
+                const std::vector<std::string_view>& marked) {
+  QZ_FUZZ_CHECK(marked.front() == plain.front(), "the same count of items");
+  std::size_t at = 1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::size_t body = at + 3 + items[i].keyLines;
+    for (; at < body; ++at) QZ_FUZZ_CHECK(marked[at] == plain[at], "the same section head");
+    const PropertyValue* contents = items[i].item.find(u"contents");
+    const bool hasLines = contents != nullptr && !contents->text()->empty();
+    qz::LineLevels lineLevels(levels[i]);
+    for (; at < body + items[i].bodyLines; ++at) {
+      if (levels[i].empty() || !hasLines) {
+        QZ_FUZZ_CHECK(marked[at] == plain[at], "an unmarked body line as it was");
+      } else {
+        const std::string_view mark = markOf(lineLevels.next());
+        QZ_FUZZ_CHECK(marked[at].starts_with(mark) && marked[at].substr(2) == plain[at],
+                      "a body line behind its mark");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -144,6 +180,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& text = out.text();
   QZ_FUZZ_CHECK(platform::wellFormedUtf8Length(text) == text.size(), "well-formed UTF-8");
   checkNoRawControl(text);
-  checkShape(items, linesOf(text));
+  const std::vector<std::string_view> plainLines = linesOf(text);
+  checkShape(items, plainLines);
+
+  qz::ReportHeader header;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    qz::ItemCoverage coverage;
+    // The key the module gives the item: its name, "#2" after it for the second of a name.
+    const PropertyValue* name = items[i].item.find(u"_name");
+    coverage.key = name != nullptr ? *name->text() : Text();
+    std::size_t earlier = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      const PropertyValue* other = items[j].item.find(u"_name");
+      earlier += name != nullptr && other != nullptr && *other->text() == *name->text() ? 1 : 0;
+    }
+    if (earlier > 0) coverage.key += platform::textFromAscii("#" + std::to_string(earlier + 1));
+    for (std::size_t runs = input.byte() % 8; runs > 0; --runs) {
+      const int level = input.byte() % 9 - 1;
+      coverage.levelRuns.emplace_back(level, input.byte() % 4);
+    }
+    header.coverage.push_back(std::move(coverage));
+  }
+  const std::vector<qz::LevelRuns> levels = qz::levelRunsByItem(header.coverage, report);
+  qz::StringOutputStream markedOut;
+  qz::renderReportText(header, report, markedOut);
+  const std::string& marked = markedOut.text();
+  QZ_FUZZ_CHECK(platform::wellFormedUtf8Length(marked) == marked.size(), "well-formed UTF-8");
+  checkNoRawControl(marked);
+  // The items come last, after the header and the summary (whose rows a title may make
+  // look like anything), in as many lines as the plain rendering has.
+  const std::vector<std::string_view> markedLines = linesOf(marked);
+  QZ_FUZZ_CHECK(markedLines.size() >= plainLines.size(), "the items after the header");
+  checkMarks(
+      items, levels, plainLines,
+      std::vector<std::string_view>(markedLines.end() - plainLines.size(), markedLines.end()));
   return 0;
 }
