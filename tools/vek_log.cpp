@@ -15,7 +15,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/errors/errno_text.h"
@@ -31,6 +30,7 @@
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
 #include "tools/bounded_lines.h"
+#include "tools/tool_command_line.h"
 #include "tools/tool_voice.h"
 
 namespace {
@@ -62,8 +62,6 @@ struct Options {
 
 // The bytes of a path, a field or a term are the caller's: shown escaped, never raw.
 int fail(const std::string& why) { return vektools::failLine("vek-log", why); }
-
-int usage(const std::string& why) { return vektools::usageLine("vek-log", why); }
 
 enum OptionId { kDirectory, kJournal, kTag, kPriority, kId, kPid, kFile, kFields, kStdin };
 
@@ -139,27 +137,18 @@ qz::Status apply(const cli::GivenOption& given, Options& options) {
     case kStdin:
       options.mode = Mode::kStdin;
       break;
-    case cli::kHelpId:
-      options.action = Action::kHelp;
-      break;
-    case cli::kVersionId:
-      options.action = Action::kVersion;
-      break;
   }
   return {};
 }
 
 // The options, or the usage error.
 qz::Status parseOptions(int argc, char** argv, Options& options) {
-  auto parsed = cli::parseArguments(kOptions, std::vector<std::string>(argv + 1, argv + argc),
-                                    cli::Operands::kAfterOptions);
-  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return qz::Error{error->message};
-  cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
-  for (const cli::GivenOption& option : given.options) {
-    if (qz::Status applied = apply(option, options); !applied) return applied;
-  }
+  qz::Result<std::vector<std::string>> operands = vektools::applyOptions(
+      kOptions, std::vector<std::string>(argv + 1, argv + argc), cli::Operands::kAfterOptions,
+      options.action, [&](const cli::GivenOption& given) { return apply(given, options); });
+  if (!operands) return qz::Error{operands.error()};
   if (options.action != Action::kRun) return {};
-  options.operands = std::move(given.operands);
+  options.operands = std::move(*operands);
   if (options.directory && options.directory->empty())
     return qz::Error{"the store directory is empty"};
   if (options.directory && options.journal) return qz::Error{"-d and --journal exclude each other"};
@@ -374,11 +363,10 @@ int appendLines(const Target& target, std::FILE* input, const std::string& input
 
 static int run(int argc, char** argv) {
   Options options;
-  if (const qz::Status parsed = parseOptions(argc, argv, options); !parsed) {
-    return usage(parsed.error());
-  }
-  if (options.action != Action::kRun) {
-    return vektools::showHelpOrVersion(options.action, kHelp, kOptions);
+  const qz::Status parsed = parseOptions(argc, argv, options);
+  if (const std::optional<int> answered =
+          vektools::answerBeforeRun(parsed, options.action, kHelp, kOptions)) {
+    return *answered;
   }
   // A write past the file size limit then fails with an error the writer handles (it cuts
   // back what it began), instead of ending the tool with a torn record.

@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "base/errors/errno_text.h"
@@ -42,6 +41,7 @@
 #include "platform/vek/vek_handle.h"
 #include "tools/appended_messages.h"
 #include "tools/message_json.h"
+#include "tools/tool_command_line.h"
 #include "tools/tool_voice.h"
 
 namespace {
@@ -228,12 +228,6 @@ qz::Status apply(const cli::GivenOption& given, Options& options) {
     case kUtc:
       options.utc = true;
       break;
-    case cli::kHelpId:
-      options.action = Action::kHelp;
-      break;
-    case cli::kVersionId:
-      options.action = Action::kVersion;
-      break;
   }
   return {};
 }
@@ -261,14 +255,11 @@ qz::Status parseTerms(const std::vector<std::string>& operands, Options& options
 qz::Status parseOptions(int argc, char** argv, Options& options) {
   // "-b -1" and "--boot -1" as the journal's readers take them, where the shared syntax gives
   // an optional value only attached.
-  auto parsed = cli::parseArguments(
+  const qz::Result<std::vector<std::string>> operands = vektools::applyOptions(
       kOptions, cli::withBootValuesJoined(std::vector<std::string>(argv + 1, argv + argc), 'b'),
-      cli::Operands::kAnywhere);
-  if (auto* error = std::get_if<cli::ArgumentError>(&parsed)) return qz::Error{error->message};
-  const cli::ParsedArguments& given = std::get<cli::ParsedArguments>(parsed);
-  for (const cli::GivenOption& option : given.options) {
-    if (qz::Status applied = apply(option, options); !applied) return applied;
-  }
+      cli::Operands::kAnywhere, options.action,
+      [&](const cli::GivenOption& given) { return apply(given, options); });
+  if (!operands) return qz::Error{operands.error()};
   if (options.action != Action::kRun) return {};
   if (options.follow && options.reverse)
     return qz::Error{"--follow and --reverse exclude each other"};
@@ -283,7 +274,7 @@ qz::Status parseOptions(int argc, char** argv, Options& options) {
     if (!*moment)
       return qz::Error{std::string("bad date \"") + cli::visibleText(**text) + "\" for " + name};
   }
-  return parseTerms(given.operands, options);
+  return parseTerms(*operands, options);
 }
 
 // The terms of every group: the given ones, each with the tag and the boot; for a level, one
@@ -680,11 +671,10 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
 
 static int run(int argc, char** argv) {
   Options options;
-  if (const qz::Status parsed = parseOptions(argc, argv, options); !parsed) {
-    return usage(parsed.error());
-  }
-  if (options.action != Action::kRun) {
-    return vektools::showHelpOrVersion(options.action, kHelp, kOptions);
+  const qz::Status parsed = parseOptions(argc, argv, options);
+  if (const std::optional<int> answered =
+          vektools::answerBeforeRun(parsed, options.action, kHelp, kOptions)) {
+    return *answered;
   }
   std::string directory;
   const Source kind = storeKind(options, directory);
