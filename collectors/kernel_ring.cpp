@@ -1,8 +1,9 @@
-// The kernel's record log as text: each record's header gives its time since boot, its text
-// follows the ';' (the kernel has already written unprintable bytes as \xNN), and its
-// continuation lines (device properties) are left out.
+// The kernel's record log as text: each record's header gives its level and time since boot,
+// by which a narrowing takes it or not, its text follows the ';' (the kernel has already
+// written unprintable bytes as \xNN), and its continuation lines (device properties) are left out.
 #include "collectors/kernel_ring.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -40,7 +41,18 @@ std::string timeField(std::uint64_t micros) {
 struct Record {
   std::string line;
   std::optional<std::uint64_t> micros;
+  int level = -1;  // 0 to 7, or -1 for a record whose header could not be read
 };
+
+// A field of decimal digits as a number; nothing for none, another character or overflow.
+std::optional<std::uint64_t> decimalField(std::string_view field) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || error != std::errc() || end != field.data() + field.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 // One record's first line as a dmesg line.
 Record recordLine(std::string_view line) {
@@ -59,16 +71,64 @@ Record recordLine(std::string_view line) {
     return {std::string(line), std::nullopt};
   }
   const std::uint64_t value = std::strtoull(micros.c_str(), nullptr, 10);
-  return {timeField(value) + std::string(line.substr(semicolon + 1)), value};
+  const std::optional<std::uint64_t> priority = decimalField(header.substr(0, first));
+  return {timeField(value) + std::string(line.substr(semicolon + 1)), value,
+          priority ? static_cast<int>(*priority & 7) : -1};
+}
+
+// The wall-clock second of a time since boot.
+std::int64_t secondOf(std::int64_t bootTime, std::uint64_t micros) {
+  return bootTime + static_cast<std::int64_t>(micros / 1000000);
+}
+
+// Whether the reading takes the record: of the level asked or more urgent, within the window.
+bool taken(const Record& record, const KernelRingReading& reading) {
+  const StoreNarrowing& narrowing = reading.narrowing;
+  if (narrowing.priority && (record.level < 0 || record.level > *narrowing.priority)) return false;
+  if (!narrowing.since && !narrowing.until) return true;
+  if (!record.micros || !reading.bootTime) return false;
+  const std::int64_t second = secondOf(*reading.bootTime, *record.micros);
+  return (!narrowing.since || second >= *narrowing.since) &&
+         (!narrowing.until || second <= *narrowing.until);
+}
+
+struct Line {
+  Text text;
+  std::optional<std::uint64_t> micros;
+  int level;
+};
+
+// The facts of the lines kept, oldest first, behind the "..." line when cut.
+void fillFacts(const std::deque<Line>& lines, bool cut, std::uint64_t more,
+               const KernelRingReading& reading) {
+  StoreItemFacts& facts = *reading.facts;
+  facts = StoreItemFacts{};
+  facts.kept = lines.size();
+  facts.more = more;
+  facts.moreCounted = true;
+  if (cut) facts.levelRuns.emplace_back(-1, 1);
+  for (const Line& line : lines) {
+    if (line.micros && reading.bootTime) {
+      const qz::Date date{static_cast<double>(secondOf(*reading.bootTime, *line.micros))};
+      if (!facts.oldest) facts.oldest = date;
+      facts.newest = date;
+    }
+    if (!facts.levelRuns.empty() && facts.levelRuns.back().first == line.level) {
+      ++facts.levelRuns.back().second;
+    } else {
+      facts.levelRuns.emplace_back(line.level, 1);
+    }
+  }
 }
 
 }  // namespace
 
 Text kernelRingText(std::string_view records, std::uint64_t maxSize,
-                    std::optional<std::uint64_t>* newestMicroseconds) {
-  std::deque<Text> lines;
+                    std::optional<std::uint64_t>* newestMicroseconds,
+                    const KernelRingReading& reading) {
+  std::deque<Line> lines;
   std::uint64_t total = 0;
-  bool cut = false;
+  std::uint64_t more = 0;
   std::optional<std::uint64_t> newest;
   std::size_t at = 0;
   while (at < records.size()) {
@@ -78,38 +138,47 @@ Text kernelRingText(std::string_view records, std::uint64_t maxSize,
     at = end + 1;
     if (line.empty() || line.front() == ' ') continue;  // a record's properties
     Record record = recordLine(line);
+    if (!taken(record, reading)) continue;
     if (record.micros) newest = record.micros;
-    lines.push_back(decoded(record.line));
-    total += lines.back().size() + 1;
+    lines.push_back({decoded(record.line), record.micros, record.level});
+    total += lines.back().text.size() + 1;
     while (total > maxSize + 1 && !lines.empty()) {
-      total -= lines.front().size() + 1;
+      total -= lines.front().text.size() + 1;
       lines.pop_front();
-      cut = true;
+      ++more;
     }
   }
+  const bool cut = more > 0;
   if (newestMicroseconds != nullptr) *newestMicroseconds = newest;
+  if (reading.facts != nullptr) fillFacts(lines, cut, more, reading);
   Text text;
   text.reserve(static_cast<std::size_t>(total) + kCutMarker.size() + 1);
   if (cut) text += kCutMarker;
-  for (const Text& line : lines) {
+  for (const Line& line : lines) {
     if (!text.empty()) text += u'\n';
-    text += line;
+    text += line.text;
   }
   return text;
 }
 
-std::optional<LogItem> kernelRingItem(const platform::System& system, std::uint64_t maxSize) {
+std::optional<LogItem> kernelRingItem(const platform::System& system, std::uint64_t maxSize,
+                                      const StoreNarrowing& narrowing, StoreItemFacts* facts) {
   const std::optional<std::string> records =
       system.files().readRecordLog("/dev/kmsg", kMaxRingBytes);
   if (!records) return std::nullopt;
+  const KernelRingReading reading{narrowing, bootTime(system.files()), facts};
+  // The ring holds the running boot's records only: another boot has none of them here.
+  const bool runningBoot = !narrowing.bootId || currentBootId(system.files()) == narrowing.bootId;
   std::optional<std::uint64_t> newest;
-  Text contents = kernelRingText(*records, maxSize, &newest);
+  Text contents;
+  if (maxSize > 0 && runningBoot) {
+    contents = kernelRingText(*records, maxSize, &newest, reading);
+  } else if (facts != nullptr) {
+    *facts = StoreItemFacts{};
+  }
   std::optional<qz::Date> lastModified;
-  if (newest) {
-    if (const std::optional<std::int64_t> boot = bootTime(system.files())) {
-      lastModified =
-          qz::Date{static_cast<double>(*boot + static_cast<std::int64_t>(*newest / 1000000))};
-    }
+  if (newest && reading.bootTime) {
+    lastModified = qz::Date{static_cast<double>(secondOf(*reading.bootTime, *newest))};
   }
   const qz::Number length(static_cast<std::uint64_t>(contents.size()));
   return buildStoreLogItem(LogItemKind::kSystemLog, u"kernel_log_description", kKernelRingPath,

@@ -131,10 +131,15 @@ void QZLogsReporter::collect(const KernelRingSource& source, const ItemSink& sin
     sink(std::move(item));
     return;
   }
-  if (std::optional<LogItem> item = kernelRingItem(system_, source.maxSize)) {
+  // The ring, narrowed as the store items are; a boot that names none gives no records.
+  storeFacts_ = StoreItemFacts{};
+  if (std::optional<LogItem> item =
+          kernelRingItem(system_, bootResolved_ ? source.maxSize : 0, narrowing_, &storeFacts_)) {
+    noteStoreItem(item);
     sink(std::move(item));
     return;
   }
+  // dmesg's output is taken whole: no narrowing, and so no facts that would suggest one.
   std::optional<LogItem> fallback = commandOutputItem(
       system_, source.fallback.executable,
       std::vector<Text>(source.fallback.arguments.begin(), source.fallback.arguments.end()),

@@ -259,6 +259,17 @@ std::optional<std::string> QZLogsReporter::resolveBoot() {
   narrowing_.bootId.reset();
   bootResolved_ = false;
   vek::Handle store(vek_open_path(nullptr, 0));
+  if (!store && catalogue_ == CatalogueChoice::kLinux) {
+    // Without a store the Linux catalogue's one source of a boot is the kernel's ring, which
+    // holds the running boot alone: a choice of it takes all, any other none.
+    if (const std::optional<std::string> running = currentBootId(system_.files())) {
+      if (vek::chooseBoot({vek::Boot{*running}}, *bootChoice_)) {
+        narrowing_.bootId = running;
+        bootResolved_ = true;
+      }
+    }
+    return std::nullopt;
+  }
   if (!store) return "there is no system log store (no journal, and no /var/log/vek)";
   std::string why;
   const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get(), &why);

@@ -40,7 +40,9 @@ class QZLogsReporter : public qz::QZReporter {
   //   "since", "until"  dates: only store messages of that time or later (earlier)
   //   "priority"        a number 0 to 7: only store messages of that level or more urgent
   //   "boot"            a text: only store messages of that boot (0, -N, N or an ID, as
-  //                     vek::chooseBoot reads it; where it names no boot, none)
+  //                     vek::chooseBoot reads it; where it names no boot, none). Without
+  //                     any store, the Linux catalogue's one boot is the kernel ring's, the
+  //                     running one, and a choice of another is no problem: it gives none
   //   "only", "skip"    lists of name keys: walk only these entries, or all but these
   //   "isoDates", "utc" numbers, nonzero for yes: the store items' dates as ISO 8601 with
   //                     the offset (in UTC with "utc") instead of the locale's form

@@ -166,6 +166,68 @@ TEST_F(LinuxCatalogueTest, AFedoraMachineGivesItsOwnFilesAndFailedUnits) {
   EXPECT_EQ(textOf(*kernel, u"contents"), u"[    0.000000] Linux version 6.5.6-300.fc39.x86_64\n");
 }
 
+// Without a journal the ring is narrowed as the store items are, and gives their facts;
+// without a store its one boot is the running one. dmesg's output is not narrowed, and gives
+// no facts that would say it was.
+TEST_F(LinuxCatalogueTest, TheKernelRingIsNarrowedAndTellsItsFactsButDmesgClaimsNothing) {
+  write("/dev/kmsg", kKernelRecords);
+  write("/proc/stat", "cpu  1 2 3\nbtime 1797900000\n");
+  write("/proc/sys/kernel/random/boot_id", "4f1c2a3b-0000-4000-8000-00000000abcd\n");
+  script("/usr/bin/dmesg", "printf '[    0.000000] Linux version from dmesg\\n'");
+  const auto kernelOf = [&](Dictionary settings) {
+    settings.set(u"only", qz::List{PropertyValue(Text(u"kernel_log_description"))});
+    const Dictionary report = update(std::move(settings));
+    EXPECT_EQ(facts_.dictionary()->find(u"bootProblem"), nullptr);
+    const Dictionary* kernel = itemNamed(report, u"kernel_log_description");
+    return kernel != nullptr ? utf8(textOf(*kernel, u"contents")) : "(no item)";
+  };
+  const auto kernelFacts = [&]() -> const Dictionary* {
+    const PropertyValue* items = facts_.dictionary()->find(u"items");
+    const PropertyValue* kernel =
+        items != nullptr ? items->dictionary()->find(u"kernel_log_description") : nullptr;
+    return kernel != nullptr ? kernel->dictionary() : nullptr;
+  };
+  const auto number = [](const Dictionary& facts, std::u16string_view key) {
+    const PropertyValue* value = facts.find(Text(key));
+    return value != nullptr ? value->number()->decimalText() : "(none)";
+  };
+
+  Dictionary warnings;
+  warnings.set(u"priority", qz::Number(std::int32_t{4}));
+  warnings.set(u"since", qz::Date{1797900001});
+  EXPECT_EQ(kernelOf(warnings),
+            "[    1.500000] ACPI: \\x1b[31m not a colour\n"
+            "[   12.345678] EXT4-fs (sda1): mounted filesystem");
+  const Dictionary* facts = kernelFacts();
+  ASSERT_NE(facts, nullptr);
+  EXPECT_EQ(number(*facts, u"messagesKept"), "2");
+  EXPECT_EQ(number(*facts, u"messagesMore"), "0");
+  EXPECT_EQ(number(*facts, u"messagesMoreCounted"), "1");
+  EXPECT_EQ(*facts->find(u"oldestMessage"), PropertyValue(qz::Date{1797900001}));
+  EXPECT_EQ(*facts->find(u"newestMessage"), PropertyValue(qz::Date{1797900012}));
+  EXPECT_EQ(*facts->find(u"levelRuns"),
+            PropertyValue(qz::List{PropertyValue(qz::Number(std::int32_t{4})),
+                                   PropertyValue(qz::Number(std::uint64_t{1})),
+                                   PropertyValue(qz::Number(std::int32_t{3})),
+                                   PropertyValue(qz::Number(std::uint64_t{1}))}));
+
+  Dictionary running;
+  running.set(u"boot", Text(u"0"));
+  const std::string all = kernelOf(running);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << "every record of the running boot";
+  for (const char16_t* other : {u"-1", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+    Dictionary settings;
+    settings.set(u"boot", Text(other));
+    EXPECT_EQ(kernelOf(settings), "") << utf8(other);
+    ASSERT_NE(kernelFacts(), nullptr);
+    EXPECT_EQ(number(*kernelFacts(), u"messagesKept"), "0");
+  }
+
+  ASSERT_EQ(unlink(test_.root().pathOf("/dev/kmsg").c_str()), 0);
+  EXPECT_EQ(kernelOf(warnings), "[    0.000000] Linux version from dmesg\n");
+  EXPECT_EQ(kernelFacts(), nullptr);
+}
+
 TEST_F(LinuxCatalogueTest, AContainerWithoutJournalOrKernelRingStillGetsItsFiles) {
   write("/var/log/dpkg.log", "2026-12-20 06:25:01 status installed tzdata:all 2024a\n");
   write("/var/log/apt/term.log", "Log started: 2026-12-20  06:24:58\n");
