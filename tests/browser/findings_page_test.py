@@ -6,17 +6,12 @@ by the page's policy, and a hostile detail stays text.
         --artifacts build/test-artifacts/browser [unittest arguments]
 """
 
-import argparse
-import json
 import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_browser import HeadlessBrowser  # noqa: E402
+from headless_browser import BrowserTest, make_report_page, read_test_options  # noqa: E402
 
 OPTIONS = None
 
@@ -54,35 +49,13 @@ FIXTURE = {
     "_splitPercentage": 0.2,
 }
 
-VIOLATION_RECORDER = """
-window.qzViolations = [];
-document.addEventListener('securitypolicyviolation',
-    e => window.qzViolations.push(e.violatedDirective + ' ' + e.blockedURI));
-"""
 
-
-class FindingsPageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.directory = tempfile.TemporaryDirectory(prefix="qz-findings-")
-        report = pathlib.Path(cls.directory.name) / "report.json"
-        page = pathlib.Path(cls.directory.name) / "report.html"
-        report.write_text(json.dumps(FIXTURE))
-        subprocess.run([OPTIONS.maker, str(report), str(page)], check=True, timeout=60)
-        cls.url = page.as_uri()
-        cls.browser = HeadlessBrowser(OPTIONS.chromium)
-        os.makedirs(OPTIONS.artifacts, exist_ok=True)
+class FindingsPageTest(BrowserTest):
+    directory_prefix = "qz-findings-"
 
     @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.directory.cleanup()
-
-    def open_page(self):
-        page = self.browser.new_page()
-        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
-        page.open(self.url)
-        return page
+    def make_url(cls, directory):
+        return make_report_page(OPTIONS.maker, directory, FIXTURE, "report")
 
     def test_a_findings_link_leads_to_its_marked_line(self):
         page = self.open_page()
@@ -137,11 +110,7 @@ class FindingsPageTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--chromium", required=True)
-    parser.add_argument("--maker", required=True)
-    parser.add_argument("--artifacts", required=True)
-    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS, rest = read_test_options("--maker")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -9,17 +9,15 @@ indexed by the built qzreport (--index); every check reads the browser's DOM.
         --artifacts build/test-artifacts/browser [unittest arguments]
 """
 
-import argparse
 import json
 import os
 import pathlib
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_browser import HeadlessBrowser  # noqa: E402
+from headless_browser import BrowserTest, read_test_options, type_filter_query  # noqa: E402
 
 OPTIONS = None
 
@@ -77,33 +75,14 @@ ROWS = [
     ["foreign", "-"],
 ]
 
-VIOLATION_RECORDER = """
-window.qzViolations = [];
-document.addEventListener('securitypolicyviolation',
-    e => window.qzViolations.push(e.violatedDirective + ' ' + e.blockedURI));
-"""
 
-
-class FleetIndexPageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.directory = tempfile.TemporaryDirectory(prefix="qz-fleet-page-")
-        cls.folder = make_folder(cls.directory.name)
-        cls.url = (cls.folder / "index.html").as_uri()
-        cls.browser = HeadlessBrowser(OPTIONS.chromium)
-        os.makedirs(OPTIONS.artifacts, exist_ok=True)
+class FleetIndexPageTest(BrowserTest):
+    directory_prefix = "qz-fleet-page-"
 
     @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.directory.cleanup()
-
-    def open_page(self, scripting=True):
-        page = self.browser.new_page(scripting=scripting)
-        if scripting:
-            page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
-        page.open(self.url)
-        return page
+    def make_url(cls, directory):
+        cls.folder = make_folder(directory)
+        return (cls.folder / "index.html").as_uri()
 
     def visible_rows(self, page):
         return page.evaluate(
@@ -173,11 +152,7 @@ class FleetIndexPageTest(unittest.TestCase):
         ]
         for query, rows in cases:
             with self.subTest(query=query):
-                page.evaluate("document.getElementById('qz-query').value = ''")
-                page.type_text("#qz-query", query)
-                page.wait_until("document.getElementById('qz-status').dataset.state === 'done'"
-                                " && document.getElementById('qz-query').value === %s"
-                                % json.dumps(query))
+                type_filter_query(page, query)
                 self.assertEqual(self.visible_rows(page), rows)
                 self.assertEqual(page.evaluate(
                     "document.getElementById('qz-status').textContent"),
@@ -202,11 +177,7 @@ class FleetIndexPageTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--chromium", required=True)
-    parser.add_argument("--qzreport", required=True)
-    parser.add_argument("--artifacts", required=True)
-    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS, rest = read_test_options("--qzreport")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

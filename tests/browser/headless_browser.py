@@ -9,16 +9,23 @@ deadline, so a browser that stops answering fails the caller instead of hanging 
         page = browser.new_page()
         page.open("file:///tmp/report.html")
         title = page.evaluate("document.title")
+
+The browser tests share the rest: BrowserTest, a test class with one browser and one
+temporary folder for its pages; read_test_options, their command line; make_report_page, a
+page made by the built page maker; type_filter_query, typing into a page's filter.
 """
 
+import argparse
 import base64
 import json
 import os
+import pathlib
 import shutil
 import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 
 class BrowserError(Exception):
@@ -229,3 +236,81 @@ class Page:
     def requested_urls(self):
         return [e["params"]["request"]["url"]
                 for e in self.browser.events("Network.requestWillBeSent", self.session)]
+
+
+# Records every Content-Security-Policy violation, before the page's own script runs.
+VIOLATION_RECORDER = """
+window.qzViolations = [];
+document.addEventListener('securitypolicyviolation',
+    e => window.qzViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+"""
+
+
+def read_test_options(*tool_options):
+    """The browser test's command line: --chromium, each of `tool_options` (such as "--maker")
+    and --artifacts, all required; the options, and the rest for unittest. BrowserTest reads
+    the options from then on."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--chromium", required=True)
+    for name in tool_options:
+        parser.add_argument(name, required=True)
+    parser.add_argument("--artifacts", required=True)
+    options, rest = parser.parse_known_args()
+    BrowserTest.options = options
+    return options, rest
+
+
+class BrowserTest(unittest.TestCase):
+    """Tests that share one browser: `directory`, a temporary folder (named from
+    `directory_prefix`) made before the class's tests and removed after them; `url`, the page
+    `make_url` makes in it; `browser`; and the artifacts folder, made."""
+
+    options = None
+    directory_prefix = "qz-browser-"
+
+    @classmethod
+    def make_url(cls, directory):
+        raise NotImplementedError
+
+    @classmethod
+    def setUpClass(cls):
+        cls.directory = tempfile.TemporaryDirectory(prefix=cls.directory_prefix)
+        cls.url = cls.make_url(cls.directory.name)
+        cls.browser = HeadlessBrowser(cls.options.chromium)
+        os.makedirs(cls.options.artifacts, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.directory.cleanup()
+
+    def open_page(self, url=None, scripting=True):
+        """A new page of `url` (the class's page by default), loaded; with scripting, every
+        policy violation is kept in window.qzViolations."""
+        page = self.browser.new_page(scripting=scripting)
+        if scripting:
+            page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
+        page.open(url or self.url)
+        return page
+
+
+def make_report_page(maker, directory, fixture, name):
+    """The file URL of the page `maker` (the built report_page_maker) makes of `fixture`, a
+    report in the JSON format's shape, as DIRECTORY/NAME.html beside its NAME.json."""
+    report = pathlib.Path(directory) / (name + ".json")
+    page = pathlib.Path(directory) / (name + ".html")
+    # ensure_ascii writes a lone surrogate as the escape \ud800, which the maker reads back.
+    report.write_text(json.dumps(fixture, ensure_ascii=True))
+    subprocess.run([maker, str(report), str(page)], check=True, timeout=60)
+    return page.as_uri()
+
+
+def type_filter_query(page, query):
+    """Types `query` into the page's filter as a user would, in place of what it held, and
+    waits until the filter is done with it. The status is reset first, so that the wait sees
+    this query's outcome, not the last one's."""
+    page.evaluate("document.getElementById('qz-status').dataset.state = ''")
+    page.evaluate("document.getElementById('qz-query').value = ''")
+    page.type_text("#qz-query", query)
+    page.wait_until("document.getElementById('qz-status').dataset.state === 'done'"
+                    " && document.getElementById('qz-query').value === %s" % json.dumps(query))

@@ -8,17 +8,14 @@ maker with the host's own renderer; every check reads the browser's DOM.
         --artifacts build/test-artifacts/browser [unittest arguments]
 """
 
-import argparse
 import json
 import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_browser import HeadlessBrowser  # noqa: E402
+from headless_browser import (  # noqa: E402
+    BrowserTest, make_report_page, read_test_options, type_filter_query)
 
 OPTIONS = None
 
@@ -75,13 +72,6 @@ FIXTURE = {
 
 TITLES = ["System Log", "Mail Log", "Device Registry", HOSTILE_TITLE]
 
-# Records every Content-Security-Policy violation, before the page's own script runs.
-VIOLATION_RECORDER = """
-window.qzViolations = [];
-document.addEventListener('securitypolicyviolation',
-    e => window.qzViolations.push(e.violatedDirective + ' ' + e.blockedURI));
-"""
-
 
 # A store item whose lines carry levels (the module's facts, as the JSON header's coverage
 # holds them): the truncation marker without one, then info, warning, err (two lines: its
@@ -104,35 +94,16 @@ LEVELS_FIXTURE = {
 }
 
 
-def make_page(directory, fixture=None, name="hostile_report"):
-    fixture = FIXTURE if fixture is None else fixture
-    report = pathlib.Path(directory) / (name + ".json")
-    page = pathlib.Path(directory) / (name + ".html")
-    # ensure_ascii writes the lone surrogate as the escape \ud800, which the maker reads back.
-    report.write_text(json.dumps(fixture, ensure_ascii=True))
-    subprocess.run([OPTIONS.maker, str(report), str(page)], check=True, timeout=60)
-    return page.as_uri()
-
-
-class ReportPageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.directory = tempfile.TemporaryDirectory(prefix="qz-page-")
-        cls.url = make_page(cls.directory.name)
-        cls.browser = HeadlessBrowser(OPTIONS.chromium)
-        os.makedirs(OPTIONS.artifacts, exist_ok=True)
+class ReportPageTest(BrowserTest):
+    directory_prefix = "qz-page-"
 
     @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.directory.cleanup()
+    def make_url(cls, directory):
+        return make_report_page(OPTIONS.maker, directory, FIXTURE, "hostile_report")
 
-    def open_page(self, scripting=True):
-        page = self.browser.new_page(scripting=scripting)
-        if scripting:
-            page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
-        page.open(self.url)
-        return page
+    def open_levels_page(self):
+        return self.open_page(make_report_page(OPTIONS.maker, self.directory.name,
+                                               LEVELS_FIXTURE, "levels_report"))
 
     def line_texts(self, page, item):
         return page.evaluate(
@@ -215,13 +186,7 @@ class ReportPageTest(unittest.TestCase):
         ]
         for query, titles, highlighted in cases:
             with self.subTest(query=query):
-                # The status is reset first, so the wait below sees this query's outcome.
-                page.evaluate("document.getElementById('qz-status').dataset.state = ''")
-                page.evaluate("document.getElementById('qz-query').value = ''")
-                page.type_text("#qz-query", query)
-                page.wait_until("document.getElementById('qz-status').dataset.state === 'done'"
-                                " && document.getElementById('qz-query').value === %s"
-                                % json.dumps(query))
+                type_filter_query(page, query)
                 self.assertEqual(page.evaluate(
                     "[...document.querySelectorAll('#qz-summary tbody tr')]"
                     ".filter(r => !r.hidden).map(r => r.cells[0].textContent)"), titles)
@@ -243,9 +208,7 @@ class ReportPageTest(unittest.TestCase):
             0)
 
     def test_lines_of_warning_and_worse_are_marked_and_the_level_choice_narrows_them(self):
-        page = self.browser.new_page(scripting=True)
-        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
-        page.open(make_page(self.directory.name, LEVELS_FIXTURE, "levels_report"))
+        page = self.open_levels_page()
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('#item-1 .log p')].map(p => p.className)"),
             ["", "", "sev-warn", "sev-err", "sev-err", "sev-err", ""])
@@ -292,9 +255,7 @@ class ReportPageTest(unittest.TestCase):
                         "document.getElementById('qz-status').dataset.state)")
 
     def test_the_filter_shows_matching_lines_with_context_by_case_and_pattern(self):
-        page = self.browser.new_page(scripting=True)
-        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATION_RECORDER})
-        page.open(make_page(self.directory.name, LEVELS_FIXTURE, "levels_report"))
+        page = self.open_levels_page()
         shown = ("[...document.querySelectorAll('section.item')].filter(s => !s.hidden)"
                  ".flatMap(s => [...s.querySelectorAll('.log p')]"
                  ".filter(p => p.offsetParent !== null).map(p => p.textContent))")
@@ -347,7 +308,7 @@ class ReportPageTest(unittest.TestCase):
             "_splitPercentage": 0.2,
         }
         page = self.browser.new_page(scripting=True)
-        page.open(make_page(self.directory.name, big, "large_report"))
+        page.open(make_report_page(OPTIONS.maker, self.directory.name, big, "large_report"))
         page.evaluate("window.qzTasks = []; new PerformanceObserver(l => l.getEntries()"
                       ".forEach(e => window.qzTasks.push(e.duration)))"
                       ".observe({type: 'longtask'})")
@@ -413,11 +374,7 @@ class ReportPageTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--chromium", required=True)
-    parser.add_argument("--maker", required=True)
-    parser.add_argument("--artifacts", required=True)
-    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS, rest = read_test_options("--maker")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
