@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <string>
 
 #include "base/text/roman_code_page.h"
@@ -76,9 +77,14 @@ Record recordLine(std::string_view line) {
           priority ? static_cast<int>(*priority & 7) : -1};
 }
 
-// The wall-clock second of a time since boot.
+// The wall-clock second of a time since boot; a sum past the range (of a boot time or a
+// record no real machine has) stops at its end.
 std::int64_t secondOf(std::int64_t bootTime, std::uint64_t micros) {
-  return bootTime + static_cast<std::int64_t>(micros / 1000000);
+  std::int64_t second = 0;
+  if (__builtin_add_overflow(bootTime, static_cast<std::int64_t>(micros / 1000000), &second)) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return second;
 }
 
 // Whether the reading takes the record: of the level asked or more urgent, within the window.

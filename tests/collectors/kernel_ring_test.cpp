@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/support/test_system.h"
 
 namespace logs {
@@ -142,6 +144,15 @@ TEST(KernelRingTest, ANarrowingTakesRecordsByLevelAndWallClockTimeAndTellsWhatIt
        std::nullopt,
        std::nullopt,
        {}},
+      {"a boot time at the end of the range: the times stop there",
+       narrowing(0, 0),
+       1000,
+       std::numeric_limits<std::int64_t>::max(),
+       u"[   61.000000] emergency",
+       0,
+       qz::Date{static_cast<double>(std::numeric_limits<std::int64_t>::max())},
+       qz::Date{static_cast<double>(std::numeric_limits<std::int64_t>::max())},
+       {{0, 1}}},
       {"no boot time: no dates, the records all the same",
        narrowing(0),
        1000,
