@@ -13,34 +13,22 @@
 #include <vector>
 
 #include "collectors/system_log.h"
-#include "platform/qzsupport/volume_size_string.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/vek_testing.h"
 #include "tests/support/icu_defaults.h"
 #include "tests/support/journal_files.h"
+#include "tests/support/system_log_items.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
 namespace {
 
+using qztest::expectedSystemLogItem;
+
 using qztest::JournalEntry;
 
 constexpr std::uint64_t kSecond = 1'000'000;
 constexpr std::uint64_t kStart = 1797954397 * kSecond;  // 2026-12-22 15:46:37 UTC
-
-LogItem expectedItem(const Text& name, const Text& contents, std::optional<qz::Date> date) {
-  const qz::Number length(static_cast<std::uint64_t>(contents.size()));
-  LogItem item;
-  item.set(u"_name", name);
-  item.set(u"source", u"/var/log/vek");
-  item.set(u"description", name);
-  item.set(u"path", u"/var/log/vek");
-  item.set(u"size", *qz::volumeSizeString(length));
-  item.set(u"byteSize", length);
-  item.set(u"contents", contents);
-  if (date) item.set(u"lastModified", *date);
-  return item;
-}
 
 Text textOf(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
 
@@ -102,19 +90,19 @@ TEST_F(SystemLogJournalTest, TheItemsShowTheJournalsMessagesAndTheKernelsAlone) 
        {kStart + 4 * kSecond,
         {{"MESSAGE", "newest"}, {"SYSLOG_IDENTIFIER", "sshd"}, {"_PID", "7"}}}});
   EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
-            expectedItem(u"vek_messages_description",
-                         u"22.12.2026, 15:46:37 kernel[]: boot\n"
-                         u"22.12.2026, 15:46:38 cron[42]: started\n"
-                         u"22.12.2026, 15:46:39 kernel[666]: forged\n"
-                         u"22.12.2026, 15:46:39 kernel[667]: named so\n"
-                         u"22.12.2026, 15:46:40 kernel[0]: link up\n"
-                         u"22.12.2026, 15:46:41 sshd[7]: newest",
-                         qz::Date{1797954401}));
+            expectedSystemLogItem(u"vek_messages_description",
+                                  u"22.12.2026, 15:46:37 kernel[]: boot\n"
+                                  u"22.12.2026, 15:46:38 cron[42]: started\n"
+                                  u"22.12.2026, 15:46:39 kernel[666]: forged\n"
+                                  u"22.12.2026, 15:46:39 kernel[667]: named so\n"
+                                  u"22.12.2026, 15:46:40 kernel[0]: link up\n"
+                                  u"22.12.2026, 15:46:41 sshd[7]: newest",
+                                  qz::Date{1797954401}));
   EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
-            expectedItem(u"kernel_log_description",
-                         u"22.12.2026, 15:46:37 kernel[]: boot\n"
-                         u"22.12.2026, 15:46:40 kernel[0]: link up",
-                         qz::Date{1797954400}));
+            expectedSystemLogItem(u"kernel_log_description",
+                                  u"22.12.2026, 15:46:37 kernel[]: boot\n"
+                                  u"22.12.2026, 15:46:40 kernel[0]: link up",
+                                  qz::Date{1797954400}));
   EXPECT_TRUE(system_.log().lines.empty());
 }
 
@@ -252,9 +240,9 @@ TEST_F(SystemLogJournalTest, ALowDescriptorLimitIsRaisedAndWhatStillCannotOpenIs
 TEST_F(SystemLogJournalTest, AnEmptyJournalGivesItemsWithEmptyContentsAndNoLogLine) {
   write("system.journal", {});  // a journal file without entries
   EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
-            expectedItem(u"vek_messages_description", u"", std::nullopt));
+            expectedSystemLogItem(u"vek_messages_description", u"", std::nullopt));
   EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
-            expectedItem(u"kernel_log_description", u"", std::nullopt));
+            expectedSystemLogItem(u"kernel_log_description", u"", std::nullopt));
   EXPECT_TRUE(system_.log().lines.empty());
 }
 

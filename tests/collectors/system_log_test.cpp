@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/qzsupport/volume_size_string.h"
 #include "platform/vek/default_store.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
 #include "tests/support/icu_defaults.h"
+#include "tests/support/system_log_items.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
 namespace {
+
+using qztest::expectedSystemLogItem;
 
 constexpr std::int64_t kTime = 1797954397;  // 2026-12-22 15:46:37 UTC
 const Text kDateText = u"22.12.2026, 15:46:37";
@@ -33,20 +35,6 @@ vek::Message plain(const std::string& text, std::int64_t time = kTime) {
 
 Text plainLine(const std::string& text) {
   return kDateText + u" s[1]: " + Text(text.begin(), text.end());
-}
-
-LogItem expectedItem(const Text& name, const Text& contents, std::optional<qz::Date> date) {
-  const qz::Number length(static_cast<std::uint64_t>(contents.size()));
-  LogItem item;
-  item.set(u"_name", name);
-  item.set(u"source", u"/var/log/vek");
-  item.set(u"description", name);
-  item.set(u"path", u"/var/log/vek");
-  item.set(u"size", *qz::volumeSizeString(length));
-  item.set(u"byteSize", length);
-  item.set(u"contents", contents);
-  if (date) item.set(u"lastModified", *date);
-  return item;
 }
 
 Text joined(const std::vector<Text>& lines) {
@@ -192,9 +180,9 @@ TEST_F(SystemLogTest, ASecondBatchContinuesTheTotalOfTheFirst) {
 
 TEST_F(SystemLogTest, AnEmptyStoreGivesAnItemWithEmptyContentsAndNoDate) {
   EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
-            expectedItem(u"vek_messages_description", u"", std::nullopt));
+            expectedSystemLogItem(u"vek_messages_description", u"", std::nullopt));
   EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
-            expectedItem(u"kernel_log_description", u"", std::nullopt));
+            expectedSystemLogItem(u"kernel_log_description", u"", std::nullopt));
   EXPECT_TRUE(logLines().empty());
 }
 
@@ -204,11 +192,11 @@ TEST_F(SystemLogTest, TheKernelItemHoldsOnlyTheKernelsMessages) {
        plain("user"),
        message({{"Sender", "kernel"}, {"PID", "0"}, {"Message", "ok"}, {"Time", "1797954398"}}),
        plain("newest user", kTime + 5)});
-  EXPECT_EQ(
-      kernelMessagesItem(system_.system(), 32768),
-      expectedItem(u"kernel_log_description",
-                   u"22.12.2026, 15:46:37 kernel[0]: boot\n22.12.2026, 15:46:38 kernel[0]: ok",
-                   qz::Date{1797954398}));
+  EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
+            expectedSystemLogItem(
+                u"kernel_log_description",
+                u"22.12.2026, 15:46:37 kernel[0]: boot\n22.12.2026, 15:46:38 kernel[0]: ok",
+                qz::Date{1797954398}));
   const std::optional<LogItem> all = vekMessagesItem(system_.system(), 131072);
   ASSERT_TRUE(all.has_value());
   EXPECT_EQ(*all->find(u"lastModified"), qz::PropertyValue(qz::Date{kTime + 5}));
@@ -219,7 +207,7 @@ TEST_F(SystemLogTest, TheKernelItemHoldsOnlyTheKernelsMessages) {
   std::filesystem::remove_all(storeDirectory_ + "/messages");
   append({plain("no kernel here")});
   EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
-            expectedItem(u"kernel_log_description", u"", std::nullopt))
+            expectedSystemLogItem(u"kernel_log_description", u"", std::nullopt))
       << "a kernel query that matches nothing";
 }
 
@@ -233,9 +221,9 @@ TEST_F(SystemLogTest, AStoreThatCannotBeOpenedLogsOneLinePerRunAndStillGivesAnIt
 
   logLines().clear();
   EXPECT_EQ(vekMessagesItem(system_.system(), 131072),
-            expectedItem(u"vek_messages_description", u"", std::nullopt));
+            expectedSystemLogItem(u"vek_messages_description", u"", std::nullopt));
   EXPECT_EQ(kernelMessagesItem(system_.system(), 32768),
-            expectedItem(u"kernel_log_description", u"", std::nullopt));
+            expectedSystemLogItem(u"kernel_log_description", u"", std::nullopt));
   EXPECT_EQ(logLines().size(), 2U);
 }
 

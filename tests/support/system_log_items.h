@@ -1,0 +1,29 @@
+// The item a system log collector should give for the store at /var/log/vek, built key by
+// key as a reader of the report sees it, for the tests of the collector over either store.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "logitem/log_item.h"
+#include "platform/qzsupport/volume_size_string.h"
+
+namespace qztest {
+
+// The item named `name` holding `contents`; with `date`, the date of its newest message.
+inline logs::LogItem expectedSystemLogItem(const logs::Text& name, const logs::Text& contents,
+                                           std::optional<qz::Date> date) {
+  const qz::Number length(static_cast<std::uint64_t>(contents.size()));
+  logs::LogItem item;
+  item.set(u"_name", name);
+  item.set(u"source", u"/var/log/vek");
+  item.set(u"description", name);
+  item.set(u"path", u"/var/log/vek");
+  item.set(u"size", *qz::volumeSizeString(length));
+  item.set(u"byteSize", length);
+  item.set(u"contents", contents);
+  if (date) item.set(u"lastModified", *date);
+  return item;
+}
+
+}  // namespace qztest
