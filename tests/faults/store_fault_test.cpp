@@ -32,6 +32,7 @@
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
 #include "tests/support/bounded_call.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/icu_defaults.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/test_system.h"
@@ -40,22 +41,13 @@ namespace logs {
 namespace {
 
 using namespace std::chrono_literals;
+using qztest::readAll;
+using qztest::writeAll;
 using vek::Message;
 
 constexpr std::int64_t kTime = 1797954397;             // 2026-12-22 15:46:37 UTC
 const std::string kDateText = "22.12.2026, 15:46:37";  // its medium form in de_DE, UTC
 constexpr const char16_t* kDiagnosticDateText = u"2026-12-22 15:46:37 +0000";
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
 
 std::string randomBytes(std::size_t size, std::mt19937& random) {
   std::string bytes(size, '\0');

@@ -16,6 +16,7 @@
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
 #include "tests/support/journal_files.h"
+#include "tests/support/numbered_messages.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 using qztest::JournalEntry;
 using qztest::messagesOf;
+using qztest::numbersOf;
 
 constexpr std::uint64_t kSecond = 1'000'000;
 constexpr std::uint64_t kStart = 1797954397 * kSecond;  // 2026-12-22 15:46:37 UTC
@@ -52,16 +54,6 @@ std::vector<JournalEntry> numberedEntries(int first, int count) {
   std::vector<JournalEntry> entries;
   for (int n = first; n < first + count; ++n) entries.push_back(numbered(n));
   return entries;
-}
-
-std::vector<int> numbersOf(const std::vector<Message>& messages) {
-  std::vector<int> numbers;
-  for (const Message& message : messages) {
-    for (const auto& [key, value] : message) {
-      if (key == "N") numbers.push_back(std::stoi(value));
-    }
-  }
-  return numbers;
 }
 
 // Newest first, every `step`-th number from `last` down to `first`.

@@ -11,6 +11,7 @@
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
 #include "tests/support/journal_files.h"
+#include "tests/support/numbered_messages.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,6 +19,10 @@ namespace vek {
 namespace {
 
 using qztest::JournalEntry;
+using qztest::keptNumbers;
+using qztest::numbersOf;
+using qztest::queryOf;
+using Term = qztest::QueryTerm;
 
 constexpr std::uint64_t kSecond = 1'000'000;
 constexpr std::int64_t kStartSeconds = 1797954397;  // 2026-12-22 15:46:37 UTC
@@ -47,41 +52,6 @@ std::string writeNumbered(const std::string& path, int first, int count) {
                                                                                     : 2]});
   }
   return qztest::writeJournal(path, entries, clocks);
-}
-
-std::vector<int> numbersOf(const std::vector<Message>& messages) {
-  std::vector<int> numbers;
-  for (const Message& message : messages) {
-    for (const auto& [key, value] : message) {
-      if (key == "N") numbers.push_back(std::stoi(value));
-    }
-  }
-  return numbers;
-}
-
-template <typename Keep>
-std::vector<int> expected(int last, int first, Keep keep) {
-  std::vector<int> numbers;
-  for (int n = last; n >= first; --n) {
-    if (keep(n)) numbers.push_back(n);
-  }
-  return numbers;
-}
-
-struct Term {
-  const char* key;
-  std::uint32_t operation;
-  std::string value;
-};
-
-Handle queryOf(const std::vector<Term>& terms) {
-  Handle list(vek_new(VEK_KIND_QUERY_LIST));
-  Handle query(vek_new(VEK_KIND_QUERY));
-  for (const Term& term : terms) {
-    EXPECT_EQ(vek_set_query(query.get(), term.key, term.value.c_str(), term.operation), 0);
-  }
-  vek_append(list.get(), query.get());
-  return list;
 }
 
 std::string second(int n) { return std::to_string(kStartSeconds + n); }
@@ -125,7 +95,8 @@ TEST_F(JournalNarrowingTest, BoundsOnLevelKeepThePrioritiesWithinThem) {
     SCOPED_TRACE(c.terms.front().value);
     Handle store = open();
     const Handle query = queryOf(c.terms);
-    EXPECT_EQ(numbersOf(qztest::messagesOf(store.get(), query.get(), 7)), expected(299, 0, c.keep));
+    EXPECT_EQ(numbersOf(qztest::messagesOf(store.get(), query.get(), 7)),
+              keptNumbers(299, 0, c.keep));
   }
 }
 
@@ -154,7 +125,7 @@ TEST_F(JournalNarrowingTest, ATimeWindowGivesExactlyItsEntriesInEveryBatchSize) 
       Handle store = open();
       const Handle query = queryOf(terms);
       EXPECT_EQ(numbersOf(qztest::messagesOf(store.get(), query.get(), batch)),
-                expected(c.newest, c.oldest, [](int) { return true; }));
+                keptNumbers(c.newest, c.oldest, [](int) { return true; }));
     }
   }
 }
@@ -172,7 +143,7 @@ TEST_F(JournalNarrowingTest, AWindowInTheMiddleFileEndsItsWalkThereAndNeverOpens
   while (vek_object* message = vek_next(response.get())) {
     numbers.push_back(std::stoi(vek_get(message, "N")));
   }
-  EXPECT_EQ(numbers, expected(139, 130, [](int n) { return n % 10 != 9; }));
+  EXPECT_EQ(numbers, keptNumbers(139, 130, [](int n) { return n % 10 != 9; }));
   // The window is done: no older file is ever opened for it.
   EXPECT_FALSE(Handle(vek_match(store.get(), query.get(), &resume, resume, 10, 0, -1)));
   EXPECT_EQ(resume, 0u);
@@ -200,7 +171,7 @@ TEST_F(JournalNarrowingTest, BootsComeOldestFirstWithTheirSpansAndATermSelectsOn
   ASSERT_TRUE(previous);
   const Handle query = queryOf({{"_BOOT_ID", VEK_OP_EQUAL, previous->id}});
   EXPECT_EQ(numbersOf(qztest::messagesOf(store.get(), query.get(), 7)),
-            expected(249, 100, [](int) { return true; }));
+            keptNumbers(249, 100, [](int) { return true; }));
   EXPECT_EQ(takeReadProblems(store.get()), "");
 }
 

@@ -14,11 +14,17 @@
 #include "platform/vek/native_time_seek.h"
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
+#include "tests/support/numbered_messages.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace vek {
 namespace {
+
+using qztest::keptNumbers;
+using qztest::numbersOf;
+using qztest::queryOf;
+using Bound = qztest::QueryTerm;
 
 constexpr std::int64_t kStart = 1797954397;  // 2026-12-22 15:46:37 UTC
 
@@ -30,42 +36,6 @@ Message numbered(int n) {
                   {"N", std::to_string(n)}};
   if (n % 10 != 9) message.emplace_back("Level", std::to_string(n % 8));
   return message;
-}
-
-std::vector<int> numbersOf(const std::vector<Message>& messages) {
-  std::vector<int> numbers;
-  for (const Message& message : messages) {
-    for (const auto& [key, value] : message) {
-      if (key == "N") numbers.push_back(std::stoi(value));
-    }
-  }
-  return numbers;
-}
-
-struct Bound {
-  const char* key;
-  std::uint32_t operation;
-  std::string value;
-};
-
-Handle queryOf(const std::vector<Bound>& bounds) {
-  Handle list(vek_new(VEK_KIND_QUERY_LIST));
-  Handle query(vek_new(VEK_KIND_QUERY));
-  for (const Bound& bound : bounds) {
-    EXPECT_EQ(vek_set_query(query.get(), bound.key, bound.value.c_str(), bound.operation), 0);
-  }
-  vek_append(list.get(), query.get());
-  return list;
-}
-
-// The numbers from `last` down to `first` that `keep` keeps.
-template <typename Keep>
-std::vector<int> expected(int last, int first, Keep keep) {
-  std::vector<int> numbers;
-  for (int n = last; n >= first; --n) {
-    if (keep(n)) numbers.push_back(n);
-  }
-  return numbers;
 }
 
 class NativeNarrowingTest : public ::testing::Test {
@@ -97,7 +67,7 @@ TEST_F(NativeNarrowingTest, BoundsOnLevelKeepTheLevelsWithinThemAndNotTheMessage
     SCOPED_TRACE(c.bounds.front().value);
     const Handle query = queryOf(c.bounds);
     EXPECT_EQ(numbersOf(qztest::storeMessages(directory_, query.get(), 7)),
-              expected(kCount - 1, 0, c.keep));
+              keptNumbers(kCount - 1, 0, c.keep));
   }
 }
 
@@ -121,7 +91,7 @@ TEST_F(NativeNarrowingTest, ATimeWindowGivesExactlyItsMessagesInEveryBatchSize) 
       if (c.until) bounds.push_back({"Time", VEK_OP_AT_MOST, std::to_string(*c.until)});
       const Handle query = queryOf(bounds);
       EXPECT_EQ(numbersOf(qztest::storeMessages(directory_, query.get(), batch)),
-                expected(c.newest, c.oldest, [](int) { return true; }));
+                keptNumbers(c.newest, c.oldest, [](int) { return true; }));
     }
   }
 }

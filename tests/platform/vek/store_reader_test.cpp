@@ -14,34 +14,20 @@
 #include "platform/vek/crc32c.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/numbered_messages.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace vek {
 namespace {
 
+using qztest::numbered;
+using qztest::numberedMessages;
 using qztest::oldestFirst;
+using qztest::readAll;
 using qztest::storeMessages;
-
-Message numbered(int n) {
-  return {{"Message", "message " + std::to_string(n)}, {"N", std::to_string(n)}};
-}
-
-std::vector<Message> numberedMessages(int count) {
-  std::vector<Message> messages;
-  for (int n = 0; n < count; ++n) messages.push_back(numbered(n));
-  return messages;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using qztest::writeAll;
 
 // Where each record begins in the data file of a store written by one append.
 std::vector<std::size_t> recordStarts(const std::vector<Message>& messages) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/vek/store_format.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,12 +24,8 @@ namespace vek {
 namespace {
 
 using qztest::oldestFirst;
+using qztest::readAll;
 using qztest::storeMessages;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class StoreWriterTest : public ::testing::Test {
  protected:

@@ -17,24 +17,17 @@
 #include "platform/vek/vek.h"
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
+#include "tests/support/numbered_messages.h"
 #include "tests/support/store_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace vek {
 namespace {
 
+using qztest::numbered;
+using qztest::numberedMessages;
 using qztest::oldestFirst;
 using qztest::storeMessages;
-
-Message numbered(int n) {
-  return {{"Message", "message " + std::to_string(n)}, {"N", std::to_string(n)}};
-}
-
-std::vector<Message> numberedMessages(int count) {
-  std::vector<Message> messages;
-  for (int n = 0; n < count; ++n) messages.push_back(numbered(n));
-  return messages;
-}
 
 class VekClientTest : public ::testing::Test {
  protected:
