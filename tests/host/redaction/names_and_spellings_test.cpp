@@ -6,6 +6,7 @@
 #include "base/text/utf8.h"
 #include "host/redaction/redactor.h"
 #include "host/redaction/report_redaction.h"
+#include "tests/host/support/redaction_lines.h"
 
 namespace {
 
@@ -19,18 +20,9 @@ platform::MachineIdentity machine() {
   return m;
 }
 
-std::string redacted(std::string_view line) {
-  redact::Redactor redactor(machine());
-  std::u16string text = *platform::decodeUtf8Strict(line);
-  redactor.redact(text);
-  return platform::encodeUtf8Lossy(text);
-}
+std::string redacted(std::string_view line) { return qztest::redactedLine(line, machine()); }
 
-struct Case {
-  const char* name;
-  const char* input;
-  const char* expected;
-};
+using Case = qztest::RedactionCase;
 
 const Case kCaught[] = {
     // Directory-service users and the organisation.
@@ -85,14 +77,10 @@ class CaughtCase : public testing::TestWithParam<Case> {};
 
 TEST_P(CaughtCase, IsReplaced) { EXPECT_EQ(redacted(GetParam().input), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Names, CaughtCase, testing::ValuesIn(kCaught),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, CaughtCase, testing::ValuesIn(kCaught), qztest::redactionCaseName);
 
 TEST(NamesAndSpellingsTest, LookAlikesAreLeftAsTheyAre) {
-  for (const char* line : kKept) {
-    SCOPED_TRACE(line);
-    EXPECT_EQ(redacted(line), line);
-  }
+  qztest::expectLinesKept(kKept, machine());
 }
 
 TEST(NamesAndSpellingsTest, OneAddressInTwoSpellingsHasOneStandInInBoth) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text/utf8.h"
+#include "tests/host/support/redaction_lines.h"
 
 namespace {
 
@@ -21,17 +22,10 @@ MachineIdentity testMachine() {
 }
 
 std::string redacted(std::string_view line, const MachineIdentity& machine = testMachine()) {
-  redact::Redactor redactor(machine);
-  std::u16string text = *platform::decodeUtf8Strict(line);
-  redactor.redact(text);
-  return platform::encodeUtf8Lossy(text);
+  return qztest::redactedLine(line, machine);
 }
 
-struct Case {
-  const char* name;
-  const char* input;
-  const char* expected;
-};
+using Case = qztest::RedactionCase;
 
 const Case kCases[] = {
     // IPv4, with ports and prefix lengths left as they are.
@@ -158,8 +152,7 @@ TEST_P(RedactorCase, RedactsAsExpected) {
   EXPECT_EQ(redacted(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, RedactorCase, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, RedactorCase, testing::ValuesIn(kCases), qztest::redactionCaseName);
 
 TEST(RedactorTest, SameOriginalSameStandInDifferentOriginalsDifferent) {
   redact::Redactor redactor(testMachine());

@@ -5,6 +5,7 @@
 
 #include "base/text/utf8.h"
 #include "host/redaction/redactor.h"
+#include "tests/host/support/redaction_lines.h"
 
 namespace {
 
@@ -16,18 +17,9 @@ platform::MachineIdentity machine() {
   return m;
 }
 
-std::string redacted(std::string_view line) {
-  redact::Redactor redactor(machine());
-  std::u16string text = *platform::decodeUtf8Strict(line);
-  redactor.redact(text);
-  return platform::encodeUtf8Lossy(text);
-}
+std::string redacted(std::string_view line) { return qztest::redactedLine(line, machine()); }
 
-struct Case {
-  const char* name;
-  const char* input;
-  const char* expected;
-};
+using Case = qztest::RedactionCase;
 
 // Every token here is made up, of the right shape only.
 const Case kCaught[] = {
@@ -132,14 +124,9 @@ class CaughtCase : public testing::TestWithParam<Case> {};
 TEST_P(CaughtCase, IsReplaced) { EXPECT_EQ(redacted(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Secrets, CaughtCase, testing::ValuesIn(kCaught),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         qztest::redactionCaseName);
 
-TEST(SecretShapesTest, LookAlikesAreLeftAsTheyAre) {
-  for (const char* line : kKept) {
-    SCOPED_TRACE(line);
-    EXPECT_EQ(redacted(line), line);
-  }
-}
+TEST(SecretShapesTest, LookAlikesAreLeftAsTheyAre) { qztest::expectLinesKept(kKept, machine()); }
 
 TEST(SecretShapesTest, APrivateKeyBlockBecomesOneLine) {
   const std::string block =
