@@ -12,6 +12,7 @@
 #
 #   bench/redaction_report.sh [BUILD_DIR]
 set -euo pipefail
+source "$(dirname "$0")/support/report_trees.sh"
 
 build=$(realpath "${1:-build}")
 qzreport=$build/bin/qzreport
@@ -77,11 +78,6 @@ compare() {  # compare NAME: both formats, plain and redacted, on $QZTEST_ROOT
   done
 }
 
-# The large machine, kept while its builder reads its standard input; closed, it removes it.
-coproc FIXTURE { "$build/bin/report_fixture_tree"; }
-read -r root <&"${FIXTURE[0]}"
-QZTEST_ROOT=$root compare "large machine"
-eval "exec ${FIXTURE[1]}>&-"
-wait "$FIXTURE_PID"
+on_large_machine "$build" compare "large machine"
 
 QZTEST_ROOT=$work/root compare "$count panic reports of 64 KiB"

@@ -11,6 +11,7 @@
 #
 # QZ_BENCH_REPORTS sets the number of reports (default 1000), QZ_BENCH_RUNS N (default 11).
 set -euo pipefail
+source "$(dirname "$0")/support/report_trees.sh"
 
 builds=("$(realpath "${1:-build}")")
 [[ -n ${2:-} ]] && builds+=("$(realpath "$2")")
@@ -19,15 +20,8 @@ runs=${QZ_BENCH_RUNS:-11}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+make_panic_reports "$work" "$count"
 reports=$work/root/Library/Logs/DiagnosticReports
-mkdir -p "$reports"
-python3 - "$reports/panic-00000.panic" <<'PY'
-import sys
-line = "kernel: worker 7 stalled in queue flush; state=0x2f \"retry\" \\ backoff\n"
-data = (line * (65536 // len(line) + 1))[:65536]
-open(sys.argv[1], "w").write(data)
-PY
-for ((i = 1; i < count; i++)); do ln "$reports/panic-00000.panic" "$(printf '%s/panic-%05d.panic' "$reports" "$i")"; done
 export QZTEST_ROOT=$work/root
 
 python3 - "$runs" "$reports" "${builds[@]}" <<'PY'

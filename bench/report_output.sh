@@ -7,6 +7,7 @@
 #
 #   bench/report_output.sh [BUILD_DIR] [QZREPORT]   (QZREPORT: another build's, to compare)
 set -euo pipefail
+source "$(dirname "$0")/support/report_trees.sh"
 
 build=$(realpath "${1:-build}")
 qzreport=${2:-$build/bin/qzreport}
@@ -16,15 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # One 64 KiB report of log lines, hard-linked under 10,000 names: each is read as its own file.
-reports=$work/root/Library/Logs/DiagnosticReports
-mkdir -p "$reports"
-python3 - "$reports/panic-00000.panic" <<'PY'
-import sys
-line = "kernel: worker 7 stalled in queue flush; state=0x2f \"retry\" \\ backoff\n"
-data = (line * (65536 // len(line) + 1))[:65536]
-open(sys.argv[1], "w").write(data)
-PY
-for ((i = 1; i < count; i++)); do ln "$reports/panic-00000.panic" "$(printf '%s/panic-%05d.panic' "$reports" "$i")"; done
+make_panic_reports "$work" "$count"
 export QZTEST_ROOT=$work/root
 
 peak() {  # peak resident KiB of a command, its output discarded
