@@ -17,18 +17,16 @@
 
 #include "collectors/command_output.h"
 #include "tests/support/fifo_gate.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
 namespace {
 
+using qztest::readWholeFile;
+
 constexpr const char* kCommand = "/usr/sbin/nvram";
 const Text kName = u"nvram_output_description";
-
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Every open descriptor of this process and what it leads to.
 std::map<std::string, std::string> openDescriptors() {

@@ -21,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using qztest::namesIn;
+using qztest::readWholeFile;
 
 namespace fs = std::filesystem;
 
@@ -48,11 +52,6 @@ struct RunSettings {
   // which the host must ignore itself.
   bool fileSizeSignalIgnored = true;
 };
-
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string readPipe(int fd) {
   std::string bytes;
@@ -117,15 +116,6 @@ void expectOneErrorLine(const HostRun& run, int exitStatus, const std::string& f
   EXPECT_TRUE(error.starts_with("qzreport: ")) << run.standardError;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << run.standardError;
   EXPECT_NE(error.find(fragment), std::string::npos) << run.standardError;
-}
-
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Where the module's last loadable segment ends: a copy cut before it lacks mapped bytes.

@@ -41,7 +41,7 @@ namespace logs {
 namespace {
 
 using namespace std::chrono_literals;
-using qztest::readAll;
+using qztest::readWholeFile;
 using qztest::writeAll;
 using vek::Message;
 
@@ -376,7 +376,7 @@ TEST_F(StoreFaultTest, ADamagedDataFileCostsOnlyWhatItTouchesAndNeverAHang) {
     ASSERT_TRUE(
         vek::appendMessages(storeDirectory_, {numbered(0), numbered(1), numbered(2)}, &error))
         << error;
-    c.damage(dataFile, readAll(dataFile));
+    c.damage(dataFile, readWholeFile(dataFile));
     system_.log().lines.clear();
 
     qztest::BoundedCall<Collected> call([&] {

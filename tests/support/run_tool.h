@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace qztest {
@@ -28,11 +29,6 @@ struct ToolRun {
 
 // The user an unprivileged run takes when the tests run as root.
 inline constexpr uid_t kUnprivilegedId = 65534;
-
-inline std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Where a run's standard input, output and error are kept: files named by `slot` in the
 // temp dir, so that tools running at once keep theirs apart.

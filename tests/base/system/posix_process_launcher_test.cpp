@@ -23,22 +23,18 @@
 
 #include "tests/support/bounded_call.h"
 #include "tests/support/fifo_gate.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
+using qztest::readWholeFile;
+
 using Kind = ProcessOutcome::Kind;
 
 constexpr ProcessOutcome exitedWith(int code) { return {Kind::kExited, code}; }
 constexpr ProcessOutcome killedBy(int signal) { return {Kind::kKilledBySignal, signal}; }
-
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::size_t openDescriptorCount() {
   std::size_t count = 0;

@@ -15,19 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace qz {
 namespace {
 
-constexpr std::size_t kBuffer = DescriptorOutputStream::kBufferSize;
+using qztest::readWholeFile;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+constexpr std::size_t kBuffer = DescriptorOutputStream::kBufferSize;
 
 off_t sizeOf(int fd) {
   struct stat st {};
@@ -77,7 +73,7 @@ TEST(DescriptorOutputStreamTest, EveryWriteArrivesInOrderAndSmallOnesWaitForTheF
       EXPECT_EQ(out.error(), std::nullopt);
     }
     close(fd);
-    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readWholeFile(path), expected);
   }
 }
 

@@ -16,10 +16,14 @@
 #include "host/redaction/redaction_map.h"
 #include "tests/host/support/child_process.h"
 #include "tests/host/support/json_reader.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using qztest::namesIn;
+using qztest::readWholeFile;
 
 namespace fs = std::filesystem;
 using qztest::ChildResult;
@@ -32,22 +36,6 @@ const std::string kModule = kBin + "/qzlogs-reporter.so";
 ChildResult runQzreport(const std::vector<std::string>& arguments,
                         const std::string& workingDirectory = "") {
   return qztest::runChild(kQzreport, arguments, workingDirectory);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The shape every JSON report has, whatever the collectors found on this machine.
@@ -132,7 +120,7 @@ TEST(QzreportTest, HtmlIsOnePageOnStandardOutputOrInTheOutputFile) {
   EXPECT_EQ(toFile.standardOutput, "");
   const ChildResult toStandardOutput = runQzreport({"--format=html"});
   EXPECT_EQ(toStandardOutput.exitStatus, 0) << toStandardOutput.standardError;
-  for (const std::string& page : {readFile(path), toStandardOutput.standardOutput}) {
+  for (const std::string& page : {readWholeFile(path), toStandardOutput.standardOutput}) {
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 200);
     EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
                         "'none'; script-src 'sha256-"),
@@ -148,7 +136,7 @@ TEST(QzreportTest, OutputFileIsReplacedWholeAndNothingElseIsLeft) {
   const ChildResult result = runQzreport({"--format", "json", "--output", path});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardOutput, "");
-  expectJsonReport(readFile(path));
+  expectJsonReport(readWholeFile(path));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.json"});
 }
 
@@ -160,7 +148,7 @@ TEST(QzreportTest, ALinkToAReportKeepsBeingALinkAndItsTargetIsReplaced) {
   const ChildResult result = runQzreport({"--format", "json", "--output", link});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_TRUE(fs::is_symlink(link));
-  expectJsonReport(readFile(target));
+  expectJsonReport(readWholeFile(target));
   EXPECT_EQ(namesIn(dir.pathOf("reports")), std::vector<std::string>{"latest.json"});
 }
 
@@ -200,7 +188,7 @@ TEST(QzreportTest, AStandardOutputNameWritesThroughTheDescriptorItself) {
     const ChildResult result =
         qztest::runChild(kQzreport, {"--format", "json", "--output", name}, setup);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    const std::string text = readFile(combined);
+    const std::string text = readWholeFile(combined);
     ASSERT_TRUE(text.starts_with("earlier lines\n")) << text.substr(0, 200);
     expectJsonReport(text.substr(std::string("earlier lines\n").size()));
     const struct stat after = statOf(combined);
@@ -249,10 +237,10 @@ TEST(QzreportTest, ALinkAtTheOutputPathIsFollowedOnlyUnderTheProtectedLinksRule)
     EXPECT_EQ(namesIn(dir.pathOf("private")), std::vector<std::string>{"secret"});
     if (c.followed) {
       EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-      expectJsonReport(readFile(secret));
+      expectJsonReport(readWholeFile(secret));
     } else {
       expectOneErrorLine(result, "refusing to write report to '" + link + "'");
-      EXPECT_EQ(readFile(secret), secretText);
+      EXPECT_EQ(readWholeFile(secret), secretText);
     }
   }
 }
@@ -267,7 +255,7 @@ TEST(QzreportTest, AReplacedFileKeepsItsModeAndWhenRunByRootItsOwner) {
   }
   const ChildResult result = runQzreport({"--format", "json", "--output", path});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-  expectJsonReport(readFile(path));
+  expectJsonReport(readWholeFile(path));
   const struct stat after = statOf(path);
   EXPECT_EQ(after.st_mode & 07777, 0640U);
   if (root) {
@@ -291,7 +279,7 @@ TEST(QzreportTest, AFilePlantedInASharedDirectoryGivesTheReportNoneOfItsAttribut
   umask(mask);
   const ChildResult result = runQzreport({"--format", "json", "--output", path});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-  expectJsonReport(readFile(path));
+  expectJsonReport(readWholeFile(path));
   const struct stat after = statOf(path);
   EXPECT_EQ(after.st_uid, 0U);
   EXPECT_EQ(after.st_mode & 07777, 0666U & ~mask);
@@ -303,7 +291,7 @@ TEST(QzreportTest, AnOutputNameOfTwoHundredFiftyBytesIsWritten) {
   const std::string name = std::string(245, 'r') + ".json";
   const ChildResult result = runQzreport({"--format", "json", "--output", dir.pathOf(name)});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-  expectJsonReport(readFile(dir.pathOf(name)));
+  expectJsonReport(readWholeFile(dir.pathOf(name)));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
 }
 
@@ -371,7 +359,7 @@ TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
 
     if (c.ignoredByTheParent) {
       EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-      const std::string text = readFile(path);
+      const std::string text = readWholeFile(path);
       std::size_t sections = 0;
       for (std::size_t at = 0;
            (at = text.find("\n=== Panic Report ===\n", at)) != std::string::npos; ++at) {
@@ -380,7 +368,7 @@ TEST(QzreportTest, ATerminationSignalWhileWritingRemovesTheTemporaryFile) {
       EXPECT_EQ(sections, 1000U);
     } else {
       EXPECT_EQ(result.signal, c.signal) << result.standardError;
-      EXPECT_EQ(readFile(path), "the previous report\n");
+      EXPECT_EQ(readWholeFile(path), "the previous report\n");
     }
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"report.txt"});
   }
@@ -489,7 +477,7 @@ TEST(QzreportTest, UnwritableOutputLeavesNothingBehind) {
     expectOneErrorLine(runQzreport({"--format", "json", "--output", path}),
                        "cannot write report to");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
-    EXPECT_EQ(readFile(dir.pathOf("taken/inside")), "kept");
+    EXPECT_EQ(readWholeFile(dir.pathOf("taken/inside")), "kept");
   }
   {
     SCOPED_TRACE("a path ending in a slash");
@@ -619,16 +607,17 @@ TEST(QzreportTest, ASavedJsonReportIsWrittenAgainInEveryFormatAsItWasMade) {
   const ChildResult json =
       runQzreport({"--from-json", "report.json", "--format", "json"}, dir.path());
   EXPECT_EQ(json.exitStatus, 0) << json.standardError;
-  EXPECT_EQ(json.standardOutput, readFile(saved));
+  EXPECT_EQ(json.standardOutput, readWholeFile(saved));
   const ChildResult page =
       runQzreport({"--from-json", saved, "--format", "html", "--output", dir.pathOf("r.html")});
   EXPECT_EQ(page.exitStatus, 0) << page.standardError;
-  EXPECT_NE(readFile(dir.pathOf("r.html")).find("<table id=\"qz-summary\">"), std::string::npos);
+  EXPECT_NE(readWholeFile(dir.pathOf("r.html")).find("<table id=\"qz-summary\">"),
+            std::string::npos);
   const ChildResult text = runQzreport({"--from-json", saved});
   EXPECT_EQ(text.exitStatus, 0) << text.standardError;
   EXPECT_NE(text.standardOutput.find("Logs report: 1 item"), std::string::npos);
 
-  dir.writeFile("cut.json", readFile(saved).substr(0, 40));
+  dir.writeFile("cut.json", readWholeFile(saved).substr(0, 40));
   expectOneErrorLine(runQzreport({"--from-json", dir.pathOf("cut.json")}),
                      "cannot read the report '" + dir.pathOf("cut.json") + "': at byte 40: ");
   expectOneErrorLine(runQzreport({"--from-json", dir.pathOf("none.json")}),
@@ -652,7 +641,7 @@ TEST(QzreportTest, TheIndexOfAFolderIsWrittenQuietlyAndAMissingFolderIsOneError)
   EXPECT_EQ(namesIn(dir.pathOf("fleet/web-1")),
             (std::vector<std::string>{"report.html", "report.json"}));
   const std::optional<JsonValue> summary =
-      qztest::parseJson(readFile(dir.pathOf("fleet/index.json")));
+      qztest::parseJson(readWholeFile(dir.pathOf("fleet/index.json")));
   ASSERT_TRUE(summary.has_value());
   const JsonValue* machines = summary->member(u"machines");
   ASSERT_NE(machines, nullptr);
@@ -695,8 +684,8 @@ TEST(QzreportTest, TheRedactionMapIsPrivateAndRestoresTheSeededValues) {
   struct stat attributes {};
   ASSERT_EQ(stat(map.c_str(), &attributes), 0);
   EXPECT_EQ(attributes.st_mode & 07777, 0600u);
-  const auto replacements = redact::readMappingText(readFile(map));
-  ASSERT_TRUE(replacements.has_value()) << readFile(map);
+  const auto replacements = redact::readMappingText(readWholeFile(map));
+  ASSERT_TRUE(replacements.has_value()) << readWholeFile(map);
   for (const char* seed : kSeededValues) {
     if (std::string_view(seed).ends_with(':')) continue;  // the URL's user, mapped without it
     const bool mapped = std::any_of(replacements->begin(), replacements->end(), [&](const auto& r) {
@@ -789,8 +778,8 @@ TEST(QzreportTest, TheRedactionMapAndTheReportAreNeverOneFile) {
       {"--plugin", kSeededModule, "--redact-map", "linked/map.tsv", "--output", "reports/r.txt"},
       dir.path());
   EXPECT_EQ(apart.exitStatus, 0) << apart.standardError;
-  EXPECT_TRUE(readFile(dir.pathOf("reports/map.tsv")).starts_with("category\t"));
-  EXPECT_FALSE(readFile(dir.pathOf("reports/r.txt")).empty());
+  EXPECT_TRUE(readWholeFile(dir.pathOf("reports/map.tsv")).starts_with("category\t"));
+  EXPECT_FALSE(readWholeFile(dir.pathOf("reports/r.txt")).empty());
 }
 
 TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
@@ -800,7 +789,7 @@ TEST(QzreportTest, TheRedactionMapIsNeverWrittenOverAnything) {
   expectOneErrorLine(
       runQzreport({"--plugin", kSeededModule, "--redact-map", existing, "--output", report}),
       "redaction map: cannot write '" + existing + "': File exists");
-  EXPECT_EQ(readFile(existing), "kept");
+  EXPECT_EQ(readWholeFile(existing), "kept");
   EXPECT_FALSE(fs::exists(report));  // no report goes out without its map
 
   const std::string link = dir.pathOf("dangling");

@@ -25,7 +25,7 @@ namespace {
 using qztest::numbered;
 using qztest::numberedMessages;
 using qztest::oldestFirst;
-using qztest::readAll;
+using qztest::readWholeFile;
 using qztest::storeMessages;
 using qztest::writeAll;
 
@@ -102,7 +102,7 @@ TEST_F(StoreReaderTest, ALastRecordCutShortIsSkippedAndLaterAppendsAreFound) {
 TEST_F(StoreReaderTest, ADamagedByteAnywhereInARecordCostsThatRecordAlone) {
   const std::vector<Message> messages = numberedMessages(10);
   append(messages);
-  const std::string intact = readAll(dataFile_);
+  const std::string intact = readWholeFile(dataFile_);
   const std::size_t start = recordStarts(messages)[4];
   for (std::size_t at = start; at < start + format::recordSize(messages[4]); ++at) {
     SCOPED_TRACE("byte " + std::to_string(at - start) + " of the record");
@@ -185,7 +185,7 @@ TEST_F(StoreReaderTest, RecordsLargerThanAReadWindowAreReadAndSkippedWhole) {
     messages.push_back({{"N", std::to_string(n)}, {"Blob", std::string(150000 + n, 'a' + n)}});
   }
   append(messages);
-  std::string damaged = readAll(dataFile_);
+  std::string damaged = readWholeFile(dataFile_);
   damaged[recordStarts(messages)[3] + 90000] ^= 1;
   writeAll(dataFile_, damaged);
   EXPECT_EQ(read(), without(messages, 3));
@@ -206,7 +206,7 @@ TEST_F(StoreReaderTest, RandomDamageNeverHidesAnUntouchedRecord) {
     }
     std::filesystem::remove_all(directory_);
     append(messages);
-    std::string bytes = readAll(dataFile_);
+    std::string bytes = readWholeFile(dataFile_);
     const std::vector<std::size_t> starts = recordStarts(messages);
     std::vector<bool> touched(messages.size(), false);
     const auto recordAt = [&](std::size_t at) {

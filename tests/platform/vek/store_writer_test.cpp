@@ -24,7 +24,7 @@ namespace vek {
 namespace {
 
 using qztest::oldestFirst;
-using qztest::readAll;
+using qztest::readWholeFile;
 using qztest::storeMessages;
 
 class StoreWriterTest : public ::testing::Test {
@@ -46,7 +46,7 @@ TEST_F(StoreWriterTest, AMessageWithANulByteIsRefusedAndNothingIsWritten) {
 TEST_F(StoreWriterTest, AppendingNothingCreatesAnEmptyStoreWithItsDirectories) {
   const std::string directory = temp_.pathOf("a/b/store");
   ASSERT_TRUE(appendMessages(directory, {}));
-  EXPECT_EQ(readAll(directory + "/messages"), format::encodeFileHeader());
+  EXPECT_EQ(readWholeFile(directory + "/messages"), format::encodeFileHeader());
   vek::Handle store(vek_open_path(directory.c_str(), 0));
   EXPECT_NE(store.get(), nullptr);
   EXPECT_TRUE(storeMessages(directory).empty());
@@ -65,7 +65,7 @@ TEST_F(StoreWriterTest, AForeignDataFileIsLeftAlone) {
   std::string error;
   EXPECT_FALSE(appendMessages(temp_.pathOf("store"), {{{"N", "1"}}}, &error));
   EXPECT_NE(error.find("is not a store data file"), std::string::npos) << error;
-  EXPECT_EQ(readAll(file), "someone else's file\n");
+  EXPECT_EQ(readWholeFile(file), "someone else's file\n");
 }
 
 TEST_F(StoreWriterTest, AHeaderCutShortByACrashIsWrittenAnew) {
@@ -101,7 +101,7 @@ TEST_F(StoreWriterTest, TheTornEndOfAWriteThatStoppedIsCutBackByTheNextWriter) {
     ASSERT_TRUE(appendMessages(directory, {{{"N", "after"}}}));
     std::string after;
     format::appendRecord({{"N", "after"}}, after);
-    EXPECT_EQ(readAll(directory + "/messages"), c.kept + after);
+    EXPECT_EQ(readWholeFile(directory + "/messages"), c.kept + after);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(StoreWriterTest, ALinkOrAnythingButARegularFileInTheDataFilesPlaceIsRefus
   const std::string target = temp_.pathOf("target");
   const std::string otherStore = temp_.pathOf("other");
   ASSERT_TRUE(appendMessages(otherStore, {{{"N", "kept"}}}));
-  const std::string otherBytes = readAll(otherStore + "/messages");
+  const std::string otherBytes = readWholeFile(otherStore + "/messages");
   const Case cases[] = {
       {"a dangling link", [&](const std::string& f) { symlink(target.c_str(), f.c_str()); },
        "is a symbolic link, which the store never follows"},
@@ -143,7 +143,7 @@ TEST_F(StoreWriterTest, ALinkOrAnythingButARegularFileInTheDataFilesPlaceIsRefus
   }
   // Nothing was created or written through a link.
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
-  EXPECT_EQ(readAll(otherStore + "/messages"), otherBytes);
+  EXPECT_EQ(readWholeFile(otherStore + "/messages"), otherBytes);
 }
 
 // Each writer appends its numbered messages; every message of every writer must come back
