@@ -9,21 +9,18 @@
 
 #include "tests/host/support/json_reader.h"
 #include "tests/host/support/recording_output_stream.h"
+#include "tests/support/dictionary_of.h"
 
 namespace qz {
 namespace {
+
+using qztest::dictionaryOf;
 
 struct Case {
   const char* name;
   PropertyValue value;
   std::string expected;
 };
-
-Dictionary dictionaryOf(std::vector<std::pair<Text, PropertyValue>> pairs) {
-  Dictionary d;
-  for (auto& [key, value] : pairs) d.set(key, std::move(value));
-  return d;
-}
 
 void expectCompactCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {

@@ -8,15 +8,12 @@
 
 #include "host/render/report_json_writer.h"
 #include "tests/host/support/json_reader.h"
+#include "tests/support/dictionary_of.h"
 
 namespace qz {
 namespace {
 
-Dictionary dictionaryOf(std::vector<std::pair<Text, PropertyValue>> pairs) {
-  Dictionary d;
-  for (auto& [key, value] : pairs) d.set(key, std::move(value));
-  return d;
-}
+using qztest::dictionaryOf;
 
 ReportHeader header() {
   ReportHeader h;

@@ -5,14 +5,12 @@
 
 #include <cstdint>
 
+#include "tests/support/dictionary_of.h"
+
 namespace qz {
 namespace {
 
-Dictionary dictionaryOf(std::vector<std::pair<Text, PropertyValue>> pairs) {
-  Dictionary d;
-  for (auto& [key, value] : pairs) d.set(key, std::move(value));
-  return d;
-}
+using qztest::dictionaryOf;
 
 // A file item cut to its tail, a store item and a command item, as the collectors make them.
 List collectedItems() {

@@ -7,21 +7,18 @@
 
 #include "host/render/line_levels.h"
 #include "tests/host/support/recording_output_stream.h"
+#include "tests/support/dictionary_of.h"
 
 namespace qz {
 namespace {
+
+using qztest::dictionaryOf;
 
 Dictionary reportWith(List items) {
   Dictionary report;
   report.set(u"_items", std::move(items));
   report.set(u"_splitPercentage", Number(0.2F));
   return report;
-}
-
-Dictionary dictionaryOf(std::vector<std::pair<Text, PropertyValue>> pairs) {
-  Dictionary d;
-  for (auto& [key, value] : pairs) d.set(key, std::move(value));
-  return d;
 }
 
 Dictionary fileItem() {
