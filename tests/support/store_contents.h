@@ -1,11 +1,14 @@
 // Reading a whole store back through the client, for tests that build stores with
-// vek::appendMessages and check what a reader gets.
+// vek::appendMessages (or journal files) and check what a reader gets.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/vek/journal_store.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek.h"
 #include "platform/vek/vek_handle.h"
@@ -41,6 +44,15 @@ inline std::vector<vek::Message> storeMessages(const std::string& directory,
   vek::Handle store(vek_open_path(directory.c_str(), 0));
   if (!store) return {};
   return messagesOf(store.get(), queries, batch);
+}
+
+// The journal files in `directory` opened as a store; a store that cannot be opened fails the
+// test, with the reason.
+inline vek::Handle openJournalFiles(const std::string& directory) {
+  std::string error;
+  vek::Handle store(vek::openJournalDirectory(directory, &error));
+  EXPECT_TRUE(store) << error;
+  return store;
 }
 
 // The messages in the order they were appended: the reverse of what a backward search gives.

@@ -79,12 +79,7 @@ class JournalStoreTest : public ::testing::Test {
     ASSERT_EQ(problem, "");
   }
 
-  Handle open() {
-    std::string error;
-    Handle store(openJournalDirectory(directory_, &error));
-    EXPECT_TRUE(store) << error;
-    return store;
-  }
+  Handle open() { return qztest::openJournalFiles(directory_); }
 
   qztest::TempDir temp_;
   std::string directory_ = temp_.makeDirectory("journal");

@@ -68,12 +68,7 @@ class JournalNarrowingTest : public ::testing::Test {
     }
   }
 
-  Handle open() {
-    std::string error;
-    Handle store(openJournalDirectory(directory_, &error));
-    EXPECT_TRUE(store) << error;
-    return store;
-  }
+  Handle open() { return qztest::openJournalFiles(directory_); }
 
   qztest::TempDir temp_;
   std::string directory_ = temp_.makeDirectory("journal");
