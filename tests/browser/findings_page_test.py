@@ -8,12 +8,9 @@ by the page's policy, and a hostile detail stays text.
 
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_browser import BrowserTest, make_report_page, read_test_options  # noqa: E402
-
-OPTIONS = None
+from headless_browser import BrowserTest, make_report_page, run_browser_tests  # noqa: E402
 
 KERNEL_LINES = ["[%6d.000001] usb 1-%d: new high-speed USB device number %d using xhci_hcd"
                 % (i, i % 9, i % 30) for i in range(1, 1201)]
@@ -55,7 +52,7 @@ class FindingsPageTest(BrowserTest):
 
     @classmethod
     def make_url(cls, directory):
-        return make_report_page(OPTIONS.maker, directory, FIXTURE, "report")
+        return make_report_page(cls.options.maker, directory, FIXTURE, "report")
 
     def test_a_findings_link_leads_to_its_marked_line(self):
         page = self.open_page()
@@ -84,7 +81,7 @@ class FindingsPageTest(BrowserTest):
             "getComputedStyle(document.querySelector('#item-1 p[data-n=\"101\"]')).backgroundColor")
         self.assertNotEqual(marked, plain)
         self.assertEqual(page.evaluate("window.qzViolations"), [])
-        page.screenshot(os.path.join(OPTIONS.artifacts, "findings_link_followed.png"))
+        page.screenshot(self.artifact("findings_link_followed.png"))
 
         # The other finding's link leads to the other item's line.
         page.evaluate("document.querySelector('#qz-findings a[href=\"#item-2-line-2\"]').click()")
@@ -105,14 +102,8 @@ class FindingsPageTest(BrowserTest):
             ".map(c => c.textContent).slice(0, 5)"),
             ["critical", "The out-of-memory killer ended a process oom-killMemory ran out; "
              "check which process grew.", "2", "Kernel Log, line 100", "Kernel Log, line 850"])
-        page.screenshot(os.path.join(OPTIONS.artifacts, "findings_section.png"))
-
-
-def main():
-    global OPTIONS
-    OPTIONS, rest = read_test_options("--maker")
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        page.screenshot(self.artifact("findings_section.png"))
 
 
 if __name__ == "__main__":
-    main()
+    run_browser_tests("--maker")

@@ -14,12 +14,9 @@ import os
 import pathlib
 import subprocess
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_browser import BrowserTest, read_test_options, type_filter_query  # noqa: E402
-
-OPTIONS = None
+from headless_browser import BrowserTest, run_browser_tests, type_filter_query  # noqa: E402
 
 HOSTILE_HOST = "<img src=x onerror=\"window.qzInjected='host'\">\x1b[2J"
 HOSTILE_FILE = "evil \"<b>\" javascript:x"
@@ -42,7 +39,7 @@ def report(host, findings=None, cut=False):
     return json.dumps(value)
 
 
-def make_folder(directory):
+def make_folder(directory, qzreport):
     folder = pathlib.Path(directory) / "fleet"
     files = {
         "web-1/report.json": report("web-1", findings=[]),
@@ -59,7 +56,7 @@ def make_folder(directory):
         path = folder / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
-    subprocess.run([OPTIONS.qzreport, "--index", str(folder)], check=True, timeout=60)
+    subprocess.run([qzreport, "--index", str(folder)], check=True, timeout=60)
     return folder
 
 
@@ -81,7 +78,7 @@ class FleetIndexPageTest(BrowserTest):
 
     @classmethod
     def make_url(cls, directory):
-        cls.folder = make_folder(directory)
+        cls.folder = make_folder(directory, cls.options.qzreport)
         return (cls.folder / "index.html").as_uri()
 
     def visible_rows(self, page):
@@ -120,7 +117,7 @@ class FleetIndexPageTest(BrowserTest):
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('#qz-fleet tbody tr')[4].cells]"
             ".slice(6, 12).map(c => c.textContent)"), ["-", "-", "-", "-", "1", "1"])
-        page.screenshot(os.path.join(OPTIONS.artifacts, "fleet_index_page.png"), full_page=True)
+        page.screenshot(self.artifact("fleet_index_page.png"), full_page=True)
 
     def test_a_rows_link_opens_that_machines_own_page(self):
         page = self.open_page()
@@ -138,8 +135,7 @@ class FleetIndexPageTest(BrowserTest):
                     "[...document.querySelectorAll('#item-1 .log p')].map(p => p.textContent)"),
                     ["kernel: started", "kernel: oom-kill"])
                 self.assertIsNone(page.evaluate("window.qzInjected"))
-                page.screenshot(os.path.join(OPTIONS.artifacts,
-                                             "fleet_machine_page_%d.png" % row))
+                page.screenshot(self.artifact("fleet_machine_page_%d.png" % row))
 
     def test_the_filter_narrows_the_rows(self):
         page = self.open_page()
@@ -158,8 +154,7 @@ class FleetIndexPageTest(BrowserTest):
                     "document.getElementById('qz-status').textContent"),
                     "%d of %d rows" % (len(rows), len(ROWS)))
                 if query == "WEB-":
-                    page.screenshot(os.path.join(OPTIONS.artifacts,
-                                                 "fleet_index_page_filtered.png"))
+                    page.screenshot(self.artifact("fleet_index_page_filtered.png"))
         page.evaluate("document.getElementById('qz-query').value = ''")
         page.evaluate("document.getElementById('qz-query').dispatchEvent(new Event('input'))")
         self.assertEqual(self.visible_rows(page), ROWS)
@@ -171,15 +166,9 @@ class FleetIndexPageTest(BrowserTest):
             "getComputedStyle(document.getElementById('qz-filter')).display"), "none")
         self.assertEqual(page.evaluate("document.title"),
                          "Fleet index: 4 reports, 2 failed or damaged, 7 files")
-        page.screenshot(os.path.join(OPTIONS.artifacts, "fleet_index_page_without_scripting.png"),
+        page.screenshot(self.artifact("fleet_index_page_without_scripting.png"),
                         full_page=True)
 
 
-def main():
-    global OPTIONS
-    OPTIONS, rest = read_test_options("--qzreport")
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_browser_tests("--qzreport")

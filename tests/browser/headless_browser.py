@@ -11,7 +11,7 @@ deadline, so a browser that stops answering fails the caller instead of hanging 
         title = page.evaluate("document.title")
 
 The browser tests share the rest: BrowserTest, a test class with one browser and one
-temporary folder for its pages; read_test_options, their command line; make_report_page, a
+temporary folder for its pages; run_browser_tests, their command line and run; make_report_page, a
 page made by the built page maker; type_filter_query, typing into a page's filter.
 """
 
@@ -22,6 +22,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -246,24 +247,24 @@ document.addEventListener('securitypolicyviolation',
 """
 
 
-def read_test_options(*tool_options):
-    """The browser test's command line: --chromium, each of `tool_options` (such as "--maker")
-    and --artifacts, all required; the options, and the rest for unittest. BrowserTest reads
-    the options from then on."""
+def run_browser_tests(*tool_options):
+    """Runs the main module's tests. Its command line: --chromium, each of `tool_options` (such
+    as "--maker") and --artifacts, all required, which every BrowserTest reads as `options`;
+    the rest goes to unittest (a test's name, say)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--chromium", required=True)
     for name in tool_options:
         parser.add_argument(name, required=True)
     parser.add_argument("--artifacts", required=True)
-    options, rest = parser.parse_known_args()
-    BrowserTest.options = options
-    return options, rest
+    BrowserTest.options, rest = parser.parse_known_args()
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 class BrowserTest(unittest.TestCase):
     """Tests that share one browser: `directory`, a temporary folder (named from
     `directory_prefix`) made before the class's tests and removed after them; `url`, the page
-    `make_url` makes in it; `browser`; and the artifacts folder, made."""
+    `make_url` makes in it; `browser`; and the artifacts folder, made, where `artifact` names
+    a file."""
 
     options = None
     directory_prefix = "qz-browser-"
@@ -283,6 +284,10 @@ class BrowserTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.close()
         cls.directory.cleanup()
+
+    def artifact(self, name):
+        """The path of the artifact file `name` (a screenshot, say)."""
+        return os.path.join(self.options.artifacts, name)
 
     def open_page(self, url=None, scripting=True):
         """A new page of `url` (the class's page by default), loaded; with scripting, every

@@ -11,13 +11,10 @@ maker with the host's own renderer; every check reads the browser's DOM.
 import json
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from headless_browser import (  # noqa: E402
-    BrowserTest, make_report_page, read_test_options, type_filter_query)
-
-OPTIONS = None
+    BrowserTest, make_report_page, run_browser_tests, type_filter_query)
 
 # Each hostile line of the store item and the text the page must show for it.
 HOSTILE_LINES = [
@@ -99,10 +96,10 @@ class ReportPageTest(BrowserTest):
 
     @classmethod
     def make_url(cls, directory):
-        return make_report_page(OPTIONS.maker, directory, FIXTURE, "hostile_report")
+        return make_report_page(cls.options.maker, directory, FIXTURE, "hostile_report")
 
     def open_levels_page(self):
-        return self.open_page(make_report_page(OPTIONS.maker, self.directory.name,
+        return self.open_page(make_report_page(self.options.maker, self.directory.name,
                                                LEVELS_FIXTURE, "levels_report"))
 
     def line_texts(self, page, item):
@@ -149,7 +146,7 @@ class ReportPageTest(BrowserTest):
         self.assertEqual(page.evaluate(
             "[...document.querySelectorAll('.log')].filter(l => l.scrollWidth > l.clientWidth)"
             ".length"), 0)
-        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page.png"))
+        page.screenshot(self.artifact("report_page.png"))
 
     def test_a_long_line_is_one_line_laid_out_in_pieces(self):
         page = self.open_page()
@@ -169,7 +166,7 @@ class ReportPageTest(BrowserTest):
             "[...document.querySelectorAll('section.item')].filter(s => !s.hidden)"
             ".map(s => s.querySelector('h2 .title').textContent)"), [HOSTILE_TITLE])
         page.evaluate("document.getElementById('item-4').scrollIntoView()")
-        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_long_line.png"))
+        page.screenshot(self.artifact("report_page_long_line.png"))
 
     def test_the_filter_narrows_the_rows_and_highlights_the_matches(self):
         page = self.open_page()
@@ -197,7 +194,7 @@ class ReportPageTest(BrowserTest):
                     "[...CSS.highlights.get('qz-match')].map(r => r.toString())"), highlighted)
                 if query == "disk":
                     page.evaluate("document.getElementById('item-3').scrollIntoView()")
-                    page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_filtered.png"))
+                    page.screenshot(self.artifact("report_page_filtered.png"))
         page.evaluate("document.getElementById('qz-query').value = ''")
         page.type_text("#qz-query", "")
         page.evaluate("document.getElementById('qz-query')"
@@ -237,7 +234,7 @@ class ReportPageTest(BrowserTest):
                               % json.dumps(choice))
                 self.assertEqual(page.evaluate(shown), lines)
                 if choice == "err":
-                    page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_levels.png"))
+                    page.screenshot(self.artifact("report_page_levels.png"))
         # A page without levels offers no level choice.
         plain = self.open_page()
         self.assertIsNone(plain.evaluate("document.getElementById('qz-level')"))
@@ -282,7 +279,7 @@ class ReportPageTest(BrowserTest):
                 self.assertEqual(page.evaluate(shown), lines)
                 self.assertEqual(page.evaluate(highlighted), marks)
                 if query == "crit":
-                    page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_lines.png"))
+                    page.screenshot(self.artifact("report_page_lines.png"))
         # A pattern the browser refuses is shown as such, and searches nothing.
         self.filter_with(page, "(unclosed", "lines", False, True)
         self.assertEqual(page.evaluate("document.getElementById('qz-status').dataset.state"),
@@ -291,7 +288,7 @@ class ReportPageTest(BrowserTest):
             "document.getElementById('qz-status').textContent.startsWith('Bad pattern: ')"))
         self.assertEqual(page.evaluate(
             "document.getElementById('qz-query').getAttribute('aria-invalid')"), "true")
-        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_bad_pattern.png"))
+        page.screenshot(self.artifact("report_page_bad_pattern.png"))
         # Back to the items mode, every line of a matching item shows again.
         self.filter_with(page, "mail")
         self.assertEqual(page.evaluate(shown), ["a mail line"])
@@ -308,7 +305,7 @@ class ReportPageTest(BrowserTest):
             "_splitPercentage": 0.2,
         }
         page = self.browser.new_page(scripting=True)
-        page.open(make_report_page(OPTIONS.maker, self.directory.name, big, "large_report"))
+        page.open(make_report_page(self.options.maker, self.directory.name, big, "large_report"))
         page.evaluate("window.qzTasks = []; new PerformanceObserver(l => l.getEntries()"
                       ".forEach(e => window.qzTasks.push(e.duration)))"
                       ".observe({type: 'longtask'})")
@@ -368,15 +365,9 @@ class ReportPageTest(BrowserTest):
                 ["Device Registry", "/usr/sbin/ioreg -lxw0", "43 bytes", "", ""],
                 [HOSTILE_TITLE, HOSTILE_SOURCE, "2 bytes", "", ""],
             ])
-        page.screenshot(os.path.join(OPTIONS.artifacts, "report_page_without_scripting.png"),
+        page.screenshot(self.artifact("report_page_without_scripting.png"),
                         full_page=True)
 
 
-def main():
-    global OPTIONS
-    OPTIONS, rest = read_test_options("--maker")
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_browser_tests("--maker")
