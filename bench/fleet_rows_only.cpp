@@ -5,7 +5,6 @@
 //   fleet_rows_only DIR
 #include <cstdio>
 #include <string>
-#include <variant>
 
 #include "base/system/working_directory.h"
 #include "host/fleet/fleet_index.h"
@@ -18,10 +17,10 @@ int main(int argc, char** argv) {
   const std::optional<std::string> directory = platform::absolutePath(argv[1]);
   if (!directory) return 1;
   auto rows = qz::fleet::readFleetRows(*directory);
-  if (const std::string* error = std::get_if<std::string>(&rows)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
+  if (!rows) {
+    std::fprintf(stderr, "%s\n", rows.error().c_str());
     return 1;
   }
-  std::printf("%zu rows\n", std::get<std::vector<qz::fleet::IndexRow>>(rows).size());
+  std::printf("%zu rows\n", rows->size());
   return 0;
 }

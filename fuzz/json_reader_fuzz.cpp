@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "fuzz/fuzz_check.h"
 #include "host/fleet/json_pull_reader.h"
@@ -84,13 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   JsonPullReader reportReader(chunksOf(json, chunk), 256);
   auto saved = qz::fleet::readSavedReport(reportReader);
-  if (const auto* report = std::get_if<qz::fleet::SavedReport>(&saved)) {
-    const std::string once = writtenAgain(*report);
+  if (saved) {
+    const std::string once = writtenAgain(*saved);
     JsonPullReader again(chunksOf(once, 7), 256);
     auto back = qz::fleet::readSavedReport(again);
-    const auto* reread = std::get_if<qz::fleet::SavedReport>(&back);
-    QZ_FUZZ_CHECK(reread != nullptr, "a written report does not read back");
-    QZ_FUZZ_CHECK(writtenAgain(*reread) == once, "a report read back is written otherwise");
+    QZ_FUZZ_CHECK(back.ok(), "a written report does not read back");
+    QZ_FUZZ_CHECK(writtenAgain(*back) == once, "a report read back is written otherwise");
   }
 
   JsonPullReader digestReader(chunksOf(json, chunk), 256);

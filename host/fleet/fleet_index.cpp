@@ -65,12 +65,12 @@ Status writeFile(const std::string& path, const ReportWriter& render) {
 
 void makePage(const std::string& directory, IndexRow& row) {
   const std::string page = row.file.substr(0, row.file.size() - kJsonSuffix.size()) + ".html";
-  std::variant<SavedReport, std::string> loaded = loadSavedReport(directory + "/" + row.file);
-  if (const std::string* problem = std::get_if<std::string>(&loaded)) {
-    row.pageProblem = platform::textFromAscii(*problem);
+  Result<SavedReport> loaded = loadSavedReport(directory + "/" + row.file);
+  if (!loaded) {
+    row.pageProblem = platform::textFromAscii(loaded.error());
     return;
   }
-  SavedReport& saved = std::get<SavedReport>(loaded);
+  SavedReport& saved = *loaded;
   // The findings are shown as they were found on the machine, at the top of its page.
   const std::vector<findings::Finding> found = takeSavedFindings(saved.report);
   const Status written = writeFile(directory + "/" + page, [&](OutputStream& out) {
@@ -112,10 +112,10 @@ std::string linkTarget(const std::string& relativePath) {
   return "./" + target;
 }
 
-std::variant<std::vector<IndexRow>, std::string> readFleetRows(const std::string& directory) {
+Result<std::vector<IndexRow>> readFleetRows(const std::string& directory) {
   const platform::PosixFileSystem files("/");
   const std::optional<std::vector<std::string>> top = files.listDirectory(directory);
-  if (!top) return "cannot list the folder '" + platform::visibleName(directory) + "'";
+  if (!top) return Error{"cannot list the folder '" + platform::visibleName(directory) + "'"};
   std::vector<IndexRow> rows;
   const auto add = [&](const std::string& relative) {
     IndexRow row;
@@ -141,13 +141,12 @@ std::variant<std::vector<IndexRow>, std::string> readFleetRows(const std::string
   return rows;
 }
 
-std::variant<IndexResult, std::string> buildFleetIndex(const std::string& directory,
-                                                       const ReportHeader& madeBy,
-                                                       const IndexOptions& options) {
-  auto read = readFleetRows(directory);
-  if (std::string* problem = std::get_if<std::string>(&read)) return *problem;
+Result<IndexResult> buildFleetIndex(const std::string& directory, const ReportHeader& madeBy,
+                                    const IndexOptions& options) {
+  Result<std::vector<IndexRow>> read = readFleetRows(directory);
+  if (!read) return Error{read.error()};
   IndexResult result;
-  result.rows = std::move(std::get<std::vector<IndexRow>>(read));
+  result.rows = std::move(*read);
   if (options.makePages) {
     for (IndexRow& row : result.rows) {
       if (row.digest.kind == DigestKind::kReport) makePage(directory, row);
@@ -158,13 +157,13 @@ std::variant<IndexResult, std::string> buildFleetIndex(const std::string& direct
   if (const Status written = writeFile(
           result.pagePath, [&](OutputStream& out) { renderIndexPage(result.rows, madeBy, out); });
       !written) {
-    return written.error();
+    return Error{written.error()};
   }
   if (const Status written =
           writeFile(result.summaryPath,
                     [&](OutputStream& out) { writeIndexSummary(result.rows, madeBy, out); });
       !written) {
-    return written.error();
+    return Error{written.error()};
   }
   return result;
 }

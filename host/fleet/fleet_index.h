@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors/result.h"
 #include "host/fleet/report_digest.h"
 #include "host/render/report_header.h"
 
@@ -41,12 +42,11 @@ struct IndexResult {
 // Reads the folder at `directory` and writes the index; a one-line reason when the folder
 // cannot be listed or the index cannot be written (a page that cannot be made is a row's
 // problem, not the index's).
-std::variant<IndexResult, std::string> buildFleetIndex(const std::string& directory,
-                                                       const ReportHeader& madeBy,
-                                                       const IndexOptions& options = {});
+Result<IndexResult> buildFleetIndex(const std::string& directory, const ReportHeader& madeBy,
+                                    const IndexOptions& options = {});
 
 // The rows of the folder, sorted, without writing anything (the pages neither).
-std::variant<std::vector<IndexRow>, std::string> readFleetRows(const std::string& directory);
+Result<std::vector<IndexRow>> readFleetRows(const std::string& directory);
 
 // A relative path as a link's target: every byte but letters, digits, "-._~/" percent-encoded,
 // so no name can become a scheme, a query or markup.

@@ -169,19 +169,19 @@ std::optional<Date> dateOfIsoText(std::u16string_view text) {
   return Date{static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second)};
 }
 
-std::variant<SavedReport, std::string> readSavedReport(JsonPullReader& reader) {
+Result<SavedReport> readSavedReport(JsonPullReader& reader) {
   Builder builder{reader, {}};
   const JsonToken first = reader.next();
-  if (first == JsonToken::kError) return reader.error();
-  if (first != JsonToken::kBeginObject) return std::string("not a report: no JSON object");
+  if (first == JsonToken::kError) return Error{reader.error()};
+  if (first != JsonToken::kBeginObject) return Error{"not a report: no JSON object"};
   // Each member goes where it belongs as it is read, so the report is never held twice.
   SavedReport saved;
   bool haveHeader = false;
   for (JsonToken token = reader.next(); token != JsonToken::kEndObject; token = reader.next()) {
-    if (token != JsonToken::kKey) return reader.error();
+    if (token != JsonToken::kKey) return Error{reader.error()};
     const Text key = reader.text();
     std::optional<PropertyValue> value = builder.valueOf(reader.next(), key);
-    if (!value) return builder.problem.empty() ? reader.error() : builder.problem;
+    if (!value) return Error{builder.problem.empty() ? reader.error() : builder.problem};
     if (key != kHeaderJsonKey) {
       saved.report.set(key, std::move(*value));
     } else if (const Dictionary* header = value->dictionary(); header != nullptr && !haveHeader) {
@@ -189,8 +189,8 @@ std::variant<SavedReport, std::string> readSavedReport(JsonPullReader& reader) {
       saved.headerMembers = *header;
     }
   }
-  if (reader.next() != JsonToken::kEnd) return reader.error();
-  if (!haveHeader) return std::string("not a report: no \"reportHeader\" object");
+  if (reader.next() != JsonToken::kEnd) return Error{reader.error()};
+  if (!haveHeader) return Error{"not a report: no \"reportHeader\" object"};
   for (const HeaderField& field : kHeaderFields) {
     if (const PropertyValue* value = saved.headerMembers.find(Text(field.key))) {
       if (const Text* text = value->text()) saved.header.*field.text = *text;
@@ -206,7 +206,7 @@ std::variant<SavedReport, std::string> readSavedReport(JsonPullReader& reader) {
   return saved;
 }
 
-std::variant<SavedReport, std::string> loadSavedReport(const std::string& path) {
+Result<SavedReport> loadSavedReport(const std::string& path) {
   JsonPullReader reader(fileChunks(path));
   return readSavedReport(reader);
 }

@@ -8,9 +8,10 @@
 // JSON's true and false, which no report holds, are read as the texts "true" and "false".
 #pragma once
 
+#include <optional>
 #include <string>
-#include <variant>
 
+#include "base/errors/result.h"
 #include "host/fleet/json_pull_reader.h"
 #include "host/render/report_header.h"
 #include "platform/qzsupport/property_value.h"
@@ -25,8 +26,8 @@ struct SavedReport {
 
 // The report, or a one-line reason: a syntax error where it stands, or why the value is no
 // report (not an object, no "reportHeader" object).
-std::variant<SavedReport, std::string> readSavedReport(JsonPullReader& reader);
-std::variant<SavedReport, std::string> loadSavedReport(const std::string& path);
+Result<SavedReport> readSavedReport(JsonPullReader& reader);
+Result<SavedReport> loadSavedReport(const std::string& path);
 
 // "2026-12-22T15:46:37Z" as the JSON writer writes a date (years of four digits); nothing for
 // any other text.

@@ -4,7 +4,10 @@
 // it walks the report, never building the whole output as one string, so that the host's
 // memory stays the report itself plus a fixed buffer. A failed write is remembered, not
 // thrown: the renderer goes on (its later writes are dropped) and the caller asks `error()`
-// once at the end.
+// once at the end. This is on purpose not a Result per write (base/errors/result.h): a
+// renderer makes thousands of small writes, and checking each would put a failure path in
+// every line of every format for a fault (a full disk, a closed pipe) that only the caller
+// can act on, after the last write.
 //
 //   StringOutputStream out;
 //   renderReportText(report, out);

@@ -279,8 +279,8 @@ int runIndex(const std::string& directory) {
     return fail("cannot find the working directory for '" + platform::visibleName(directory) + "'");
   }
   signal(SIGXFSZ, SIG_IGN);
-  auto built = fleet::buildFleetIndex(*absolute, gatherReportHeader());
-  if (const std::string* error = std::get_if<std::string>(&built)) return fail(*error);
+  const Result<fleet::IndexResult> built = fleet::buildFleetIndex(*absolute, gatherReportHeader());
+  if (!built) return fail(built.error());
   return kExitSuccess;
 }
 
@@ -296,11 +296,11 @@ int runFromJson(const CommandLineOptions& options) {
   const std::optional<std::string> absolute = platform::absolutePath(path);
   if (!absolute)
     return fail("cannot find the working directory for '" + platform::visibleName(path) + "'");
-  auto loaded = fleet::loadSavedReport(*absolute);
-  if (const std::string* error = std::get_if<std::string>(&loaded)) {
-    return fail("cannot read the report '" + platform::visibleName(path) + "': " + *error);
+  Result<fleet::SavedReport> loaded = fleet::loadSavedReport(*absolute);
+  if (!loaded) {
+    return fail("cannot read the report '" + platform::visibleName(path) + "': " + loaded.error());
   }
-  fleet::SavedReport& saved = std::get<fleet::SavedReport>(loaded);
+  fleet::SavedReport& saved = *loaded;
   // The saved findings are shown as they were found, in whatever format is asked for.
   const std::vector<findings::Finding> found = takeSavedFindings(saved.report);
   const ReportWriter render = [&](OutputStream& out) {

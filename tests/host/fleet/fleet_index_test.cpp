@@ -100,8 +100,8 @@ std::vector<std::string> filesOf(const std::vector<IndexRow>& rows) {
 TEST(FleetIndexTest, EveryJsonFileIsARowSortedByWhatNeedsALookFirst) {
   Folder folder;
   auto read = readFleetRows(folder.dir.path());
-  ASSERT_TRUE(std::holds_alternative<std::vector<IndexRow>>(read)) << std::get<std::string>(read);
-  const std::vector<IndexRow>& rows = std::get<std::vector<IndexRow>>(read);
+  ASSERT_TRUE(read) << read.error();
+  const std::vector<IndexRow>& rows = *read;
   EXPECT_EQ(filesOf(rows), (std::vector<std::string>{
                                "db-3/run.json",      // the failed run
                                "binary.json",        // damaged, by host name (none) then file
@@ -150,8 +150,8 @@ TEST(FleetIndexTest, EveryJsonFileIsARowSortedByWhatNeedsALookFirst) {
 TEST(FleetIndexTest, TheIndexMakesEachReportsPageAndOnePageAndOneSummary) {
   Folder folder;
   auto built = buildFleetIndex(folder.dir.path(), madeBy());
-  ASSERT_TRUE(std::holds_alternative<IndexResult>(built)) << std::get<std::string>(built);
-  const IndexResult& index = std::get<IndexResult>(built);
+  ASSERT_TRUE(built) << built.error();
+  const IndexResult& index = *built;
   for (const IndexRow& row : index.rows) {
     SCOPED_TRACE(row.file);
     const bool isReport = row.digest.kind == DigestKind::kReport;
@@ -159,7 +159,8 @@ TEST(FleetIndexTest, TheIndexMakesEachReportsPageAndOnePageAndOneSummary) {
     if (!isReport) continue;
     // The page is the one the renderer makes of the saved report.
     auto saved = loadSavedReport(folder.dir.pathOf(row.file));
-    SavedReport& report = std::get<SavedReport>(saved);
+    ASSERT_TRUE(saved) << saved.error();
+    SavedReport& report = *saved;
     const std::vector<findings::Finding> found = takeSavedFindings(report.report);
     StringOutputStream expected;
     renderReportHtml(report.header, report.report, found, expected);
@@ -196,22 +197,22 @@ TEST(FleetIndexTest, HostileNamesAndTextsStayTextAndLinksStayRelative) {
   const std::string name = "javascript:alert(1) \"<b>\n\xff.json";
   dir.writeFile(name, report("<img src=x onerror=alert(1)>\\u001b[2J"));
   auto built = buildFleetIndex(dir.path(), madeBy());
-  ASSERT_TRUE(std::holds_alternative<IndexResult>(built)) << std::get<std::string>(built);
-  const std::string page = readFile(std::get<IndexResult>(built).pagePath);
+  ASSERT_TRUE(built) << built.error();
+  const std::string page = readFile(built->pagePath);
   EXPECT_NE(page.find("<a href=\"./javascript%3Aalert%281%29%20%22%3Cb%3E%0A%FF.html\">"
                       "&lt;img src=x onerror=alert(1)&gt;<span class=\"ctl\">\\x1b</span>[2J</a>"),
             std::string::npos)
       << page;
   EXPECT_EQ(page.find("<img"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
-  EXPECT_TRUE(qztest::parseJson(readFile(std::get<IndexResult>(built).summaryPath)).has_value());
+  EXPECT_TRUE(qztest::parseJson(readFile(built->summaryPath)).has_value());
 }
 
 TEST(FleetIndexTest, AFolderThatCannotBeListedIsOneError) {
   qztest::TempDir dir;
   auto built = buildFleetIndex(dir.pathOf("missing"), madeBy());
-  ASSERT_TRUE(std::holds_alternative<std::string>(built));
-  EXPECT_EQ(std::get<std::string>(built), "cannot list the folder '" + dir.pathOf("missing") + "'");
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error(), "cannot list the folder '" + dir.pathOf("missing") + "'");
 }
 
 }  // namespace

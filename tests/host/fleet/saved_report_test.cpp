@@ -22,7 +22,7 @@ ChunkSource chunksOf(std::string bytes, std::size_t size) {
   };
 }
 
-std::variant<SavedReport, std::string> read(const std::string& json, std::size_t chunk = 5) {
+Result<SavedReport> read(const std::string& json, std::size_t chunk = 5) {
   JsonPullReader reader(chunksOf(json, chunk));
   return readSavedReport(reader);
 }
@@ -63,8 +63,8 @@ TEST(SavedReportTest, AReportWrittenAgainIsTheSameBytes) {
   const std::string json = savedJson(header, report);
 
   const auto saved = read(json);
-  ASSERT_TRUE(std::holds_alternative<SavedReport>(saved)) << std::get<std::string>(saved);
-  const SavedReport& back = std::get<SavedReport>(saved);
+  ASSERT_TRUE(saved) << saved.error();
+  const SavedReport& back = *saved;
   EXPECT_EQ(savedJson(back.headerMembers, back.report), json);
   EXPECT_EQ(back.header.hostName, header.find(u"hostName")->text()[0]);
   EXPECT_EQ(back.header.kernelRelease, std::nullopt) << "a field the file lacks has no line";
@@ -92,8 +92,8 @@ TEST(SavedReportTest, TheCoverageOfTheItemsReadsBackAsItWas) {
   file.bytesTotal = 4096;
   header.coverage = {store, file};
   const auto saved = read(savedJson(headerDictionary(header), Dictionary{}));
-  ASSERT_TRUE(std::holds_alternative<SavedReport>(saved)) << std::get<std::string>(saved);
-  EXPECT_EQ(std::get<SavedReport>(saved).header, header);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->header, header);
 }
 
 TEST(SavedReportTest, WhatIsNoReportSaysWhy) {
@@ -111,8 +111,8 @@ TEST(SavedReportTest, WhatIsNoReportSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     const auto saved = read(c.json);
-    ASSERT_TRUE(std::holds_alternative<std::string>(saved));
-    EXPECT_EQ(std::get<std::string>(saved), c.problem);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), c.problem);
   }
 }
 
