@@ -116,8 +116,9 @@ const std::string& largeMessageStore(std::size_t megabytes) {
                                                 {"PID", std::to_string(100 + n)},
                                                 {"Message", std::move(text)},
                                                 {"Time", std::to_string(1797954397 + n)}}};
-    std::string error;
-    if (!vek::appendMessages(path, message, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+    if (const qz::Status appended = vek::appendMessages(path, message); !appended) {
+      std::fprintf(stderr, "%s\n", appended.error().c_str());
+    }
   }
   return stores.emplace(megabytes, path).first->second;
 }

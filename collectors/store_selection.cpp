@@ -77,9 +77,9 @@ std::optional<LogItem> storeSelectionItem(const platform::System& system,
 std::optional<std::vector<vek::Boot>> defaultStoreBoots() {
   vek::Handle store(vek_open_path(nullptr, 0));
   if (!store) return std::nullopt;
-  std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get());
+  qz::Result<std::vector<vek::Boot>> boots = vek::bootsOf(store.get());
   if (!boots || boots->empty()) return std::nullopt;
-  return boots;
+  return std::move(*boots);
 }
 
 std::optional<vek::Boot> previousBoot(const std::vector<vek::Boot>& boots,

@@ -271,11 +271,10 @@ std::optional<std::string> QZLogsReporter::resolveBoot() {
     return std::nullopt;
   }
   if (!store) return "there is no system log store (no journal, and no /var/log/vek)";
-  std::string why;
-  const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store.get(), &why);
+  const qz::Result<std::vector<vek::Boot>> boots = vek::bootsOf(store.get());
   if (!boots) return "the system log store is the native store, which keeps no boots";
-  const std::optional<vek::Boot> boot = vek::chooseBoot(*boots, *bootChoice_, &why);
-  if (!boot) return why;
+  const qz::Result<vek::Boot> boot = vek::chooseBoot(*boots, *bootChoice_);
+  if (!boot) return boot.error();
   narrowing_.bootId = boot->id;
   bootResolved_ = true;
   return std::nullopt;

@@ -214,14 +214,14 @@ std::optional<Target> targetOf(const Options& options, int& status) {
 
 // Appends the messages to the target; `written`, when given, is set to how many of them
 // (the first ones) were stored.
-bool append(const Target& target, const std::vector<vek::Message>& messages, std::string* error,
-            std::size_t* written = nullptr) {
+qz::Status append(const Target& target, const std::vector<vek::Message>& messages,
+                  std::size_t* written = nullptr) {
   if (target.journal) {
-    const bool sent = vek::sendToJournal(messages, vek::kJournalSocket, error);
+    qz::Status sent = vek::sendToJournal(messages, vek::kJournalSocket);
     if (written != nullptr) *written = sent ? messages.size() : 0;
     return sent;
   }
-  return vek::appendMessages(target.directory, messages, error, written);
+  return vek::appendMessages(target.directory, messages, written);
 }
 
 // A message of words: the text with the sender, the PID, the priority when given and, for a
@@ -248,14 +248,11 @@ vek::Message messageOfWords(const Options& options, bool journal) {
   return messageOfText(std::move(text), options, journal);
 }
 
-std::optional<vek::Message> messageOfFields(const Options& options, std::string& error) {
+qz::Result<vek::Message> messageOfFields(const Options& options) {
   vek::Message message;
   for (const std::string& operand : options.operands) {
     qz::Result<vek::Field> field = vek::parsePlainField(operand);
-    if (!field) {
-      error = field.error();
-      return std::nullopt;
-    }
+    if (!field) return qz::Error{field.error()};
     message.push_back(std::move(*field));
   }
   return message;
@@ -276,17 +273,16 @@ class BatchAppender {
   // Appends what the batch holds; false after the error.
   bool flush() {
     if (batch_.empty()) return true;
-    std::string error;
     std::size_t written = 0;
-    const bool ok = append(target_, batch_, &error, &written);
-    if (!ok && target_.journal) {
-      fail(error + " (" + std::to_string(stored_) + " messages sent before this batch)");
-    } else if (!ok) {
-      fail(error + " (" + std::to_string(stored_ + written) + " messages written)");
+    const qz::Status appended = append(target_, batch_, &written);
+    if (!appended && target_.journal) {
+      fail(appended.error() + " (" + std::to_string(stored_) + " messages sent before this batch)");
+    } else if (!appended) {
+      fail(appended.error() + " (" + std::to_string(stored_ + written) + " messages written)");
     }
     stored_ += written;
     batch_.clear();
-    return ok;
+    return appended.ok();
   }
 
  private:
@@ -298,10 +294,11 @@ class BatchAppender {
 // Fails with why the message of a line cannot go to the target. Checked for each line as
 // it is read, so that a batch never holds a message the target would refuse as a whole.
 qz::Status lineProblem(const Target& target, const vek::Message& message) {
-  std::string error;
   if (target.journal) {
     // The journal refuses some keys: the line that holds one is named like a bad line.
-    if (!vek::journal::fieldsToWrite(message, &error)) return qz::Error{error};
+    if (const auto fields = vek::journal::fieldsToWrite(message); !fields) {
+      return qz::Error{fields.error()};
+    }
     return {};
   }
   if (std::optional<std::string> reason = vek::unstorableReason(message)) {
@@ -385,15 +382,17 @@ static int run(int argc, char** argv) {
     return fileStatus;
   }
 
-  std::string error;
-  std::optional<vek::Message> message;
+  vek::Message message;
   if (options.mode == Mode::kWords) {
     message = messageOfWords(options, target->journal);
   } else {
-    message = messageOfFields(options, error);
-    if (!message) return fail(error);
+    qz::Result<vek::Message> fields = messageOfFields(options);
+    if (!fields) return fail(fields.error());
+    message = std::move(*fields);
   }
-  if (!append(*target, {*message}, &error)) return fail(error);
+  if (const qz::Status appended = append(*target, {message}); !appended) {
+    return fail(appended.error());
+  }
   return 0;
 }
 

@@ -428,26 +428,26 @@ Source storeKind(const Options& options, std::string& directory) {
   return Source::kDefault;
 }
 
-// Opens the store; NULL, with the reason, when it does not exist or cannot be opened: a
-// system journal without a file of this machine is no store either.
-vek_object* openStore(Source kind, const std::string& directory, std::string* error) {
+// Opens the store; the reason instead when it does not exist or cannot be opened: a system
+// journal without a file of this machine is no store either.
+qz::Result<vek::Handle> openStore(Source kind, const std::string& directory) {
   switch (kind) {
     case Source::kNative:
-      return vek::openNativeStore(directory, error);
+      return vek::openNativeStore(directory);
     case Source::kSystemJournal:
       if (vek::journal::machineJournalFiles(vek::journal::kSystemJournalDirectories,
                                             vek::journal::kMachineIdFile)
               .empty()) {
-        *error = "no journal files of this machine in /var/log/journal or /run/log/journal";
-        return nullptr;
+        return qz::Error{
+            "no journal files of this machine in /var/log/journal or /run/log/journal"};
       }
-      return vek::openSystemJournal(error);
+      return vek::openSystemJournal();
     case Source::kJournalDirectory:
-      return vek::openJournalDirectory(directory, error);
+      return vek::openJournalDirectory(directory);
     case Source::kDefault:
       break;
   }
-  return vek::openDefaultStoreAt(vek::DefaultStorePlaces{}, error);
+  return vek::openDefaultStoreAt(vek::DefaultStorePlaces{});
 }
 
 bool writeOut(const std::string& bytes) {
@@ -547,9 +547,8 @@ bool printBoots(const std::vector<vek::Boot>& boots, const Options& options) {
 
 // Prints the boots of the store; the status to exit with.
 int listBoots(vek_object* store, const Options& options) {
-  std::string error;
-  const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store, &error);
-  if (!boots) return fail("--list-boots: " + error);
+  const qz::Result<std::vector<vek::Boot>> boots = vek::bootsOf(store);
+  if (!boots) return fail("--list-boots: " + boots.error());
   if (!printBoots(*boots, options) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     return fail("cannot write the output");
   }
@@ -559,14 +558,13 @@ int listBoots(vek_object* store, const Options& options) {
 // Sets the ID of the boot --boot names in the store; the status to exit with when it names
 // none there.
 std::optional<int> narrowToBoot(vek_object* store, Options& options) {
-  std::string error;
-  const std::optional<std::vector<vek::Boot>> boots = vek::bootsOf(store, &error);
-  if (!boots) return fail("--boot: " + error);
-  const std::optional<vek::Boot> boot = vek::chooseBoot(*boots, *options.boot, &error);
+  const qz::Result<std::vector<vek::Boot>> boots = vek::bootsOf(store);
+  if (!boots) return fail("--boot: " + boots.error());
+  const qz::Result<vek::Boot> boot = vek::chooseBoot(*boots, *options.boot);
   if (!boot) {
     // A boot may be missing for a journal file that could not be read: that is told first.
     toldReadProblems(store);
-    return usage("--boot \"" + cli::visibleText(*options.boot) + "\": " + error);
+    return usage("--boot \"" + cli::visibleText(*options.boot) + "\": " + boot.error());
   }
   options.bootId = boot->id;
   return std::nullopt;
@@ -616,14 +614,14 @@ int follow(Source kind, const std::string& directory, vek_object* queries, const
                                                               : vektools::AnchorIdentity::kContent);
   // Looks at the store anew each time, so that new journal files are read too.
   const auto look = [&](bool first) -> std::optional<bool> {
-    std::string error;
     // Taken before the search, so that a file replaced meanwhile is met again next time.
     const vektools::DataFileState file = dataFileState(kind, directory);
-    vek::Handle store(openStore(kind, directory, &error));
-    if (!store) {
-      fail(error);
+    qz::Result<vek::Handle> opened = openStore(kind, directory);
+    if (!opened) {
+      fail(opened.error());
       return std::nullopt;
     }
+    const vek::Handle store = std::move(*opened);
     // With dates the first look takes every message, so that the newest N are those within
     // the dates, as without --follow.
     const bool dated = options.since || options.until;
@@ -678,9 +676,9 @@ static int run(int argc, char** argv) {
   }
   std::string directory;
   const Source kind = storeKind(options, directory);
-  std::string error;
-  vek::Handle store(openStore(kind, directory, &error));
-  if (!store) return fail(error);
+  qz::Result<vek::Handle> opened = openStore(kind, directory);
+  if (!opened) return fail(opened.error());
+  vek::Handle store = std::move(*opened);
   if (options.listBoots) return listBoots(store.get(), options);
   if (options.boot) {
     if (const std::optional<int> failed = narrowToBoot(store.get(), options)) return *failed;

@@ -38,9 +38,8 @@ void buildStore(const std::string& directory, std::int64_t size, Make make,
     const std::int64_t end = std::min(size, first + batch);
     messages.reserve(static_cast<std::size_t>(end - first));
     for (std::int64_t n = first; n < end; ++n) messages.push_back(make(n));
-    std::string error;
-    if (!vek::appendMessages(directory, messages, &error)) {
-      throw std::runtime_error("cannot build the store " + directory + ": " + error);
+    if (const qz::Status appended = vek::appendMessages(directory, messages); !appended) {
+      throw std::runtime_error("cannot build the store " + directory + ": " + appended.error());
     }
   }
 }

@@ -9,11 +9,6 @@
 namespace vek {
 namespace {
 
-bool fail(std::string* error, const std::string& why) {
-  if (error != nullptr) *error = why;
-  return false;
-}
-
 std::int64_t numberOf(const char* text) {
   std::int64_t number = 0;
   if (text != nullptr) std::from_chars(text, text + std::char_traits<char>::length(text), number);
@@ -22,12 +17,9 @@ std::int64_t numberOf(const char* text) {
 
 }  // namespace
 
-std::optional<std::vector<Boot>> bootsOf(vek_object* store, std::string* error) {
+qz::Result<std::vector<Boot>> bootsOf(vek_object* store) {
   Handle response(vek_boots(store));
-  if (!response) {
-    fail(error, "this store keeps no boots (only the journal does)");
-    return std::nullopt;
-  }
+  if (!response) return qz::Error{"this store keeps no boots (only the journal does)"};
   std::vector<Boot> boots;
   while (vek_object* message = vek_next(response.get())) {
     const char* id = vek_get(message, "Boot");
@@ -38,27 +30,21 @@ std::optional<std::vector<Boot>> bootsOf(vek_object* store, std::string* error) 
   return boots;
 }
 
-std::optional<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice,
-                               std::string* error) {
+qz::Result<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice) {
   const auto count = static_cast<std::int64_t>(boots.size());
   if (const std::optional<std::int64_t> offset = qz::cli::bootOffsetOf(choice)) {
     // 0 and -N count back from the newest, N forward from the oldest (1 the oldest).
     const std::int64_t index = *offset <= 0 ? count - 1 + *offset : *offset - 1;
     if (index >= 0 && index < count) return boots[static_cast<std::size_t>(index)];
-    fail(error, "no boot " + std::string(choice) + ": the store holds " + std::to_string(count) +
-                    (count == 1 ? " boot" : " boots"));
-    return std::nullopt;
+    return qz::Error{"no boot " + std::string(choice) + ": the store holds " +
+                     std::to_string(count) + (count == 1 ? " boot" : " boots")};
   }
   const std::string id = qz::cli::bootIdOf(choice);
-  if (id.empty()) {
-    fail(error, "a boot is 0, -N, N or an ID of 32 hex digits");
-    return std::nullopt;
-  }
+  if (id.empty()) return qz::Error{"a boot is 0, -N, N or an ID of 32 hex digits"};
   for (const Boot& boot : boots) {
     if (boot.id == id) return boot;
   }
-  fail(error, "no boot " + id + " in the store");
-  return std::nullopt;
+  return qz::Error{"no boot " + id + " in the store"};
 }
 
 }  // namespace vek

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/errors/result.h"
 #include "platform/vek/vek.h"
 
 namespace vek {
@@ -18,14 +18,13 @@ struct Boot {
   std::int64_t lastTime = 0;   // and of its newest
 };
 
-// The boots of `store`, oldest first (vek_boots); nothing, with the reason, for a store that
-// keeps no boots.
-std::optional<std::vector<Boot>> bootsOf(vek_object* store, std::string* error = nullptr);
+// The boots of `store`, oldest first (vek_boots); the reason instead for a store that keeps
+// no boots.
+qz::Result<std::vector<Boot>> bootsOf(vek_object* store);
 
 // The boot `choice` (in a form of base/options/boot_choice_form.h) names among `boots` (oldest
 // first): 0 the newest, -N the N-th before it, N the N-th from the oldest, or the boot of an ID.
-// Nothing, with the reason, for a choice that names none of them.
-std::optional<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice,
-                               std::string* error = nullptr);
+// The reason instead for a choice that names none of them.
+qz::Result<Boot> chooseBoot(const std::vector<Boot>& boots, std::string_view choice);
 
 }  // namespace vek

@@ -12,11 +12,6 @@
 
 namespace vek {
 
-bool fail(std::string* error, const std::string& why) {
-  if (error != nullptr) *error = why;
-  return false;
-}
-
 std::string systemError(const std::string& what) { return qz::errnoText(what, errno); }
 
 int openDataFile(int directoryFd, const char* name, int flags, mode_t mode) {
@@ -33,23 +28,13 @@ std::string openFailure(const std::string& verb, const std::string& file) {
   return systemError("cannot " + verb + " " + file);
 }
 
-std::optional<format::HeaderState> dataFileHeaderState(int fd, const std::string& file,
-                                                       std::string* error) {
+qz::Result<format::HeaderState> dataFileHeaderState(int fd, const std::string& file) {
   struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    fail(error, systemError("cannot examine " + file));
-    return std::nullopt;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    fail(error, file + " is not a regular file");
-    return std::nullopt;
-  }
+  if (fstat(fd, &status) != 0) return qz::Error{systemError("cannot examine " + file)};
+  if (!S_ISREG(status.st_mode)) return qz::Error{file + " is not a regular file"};
   std::string head(format::kFileHeaderSize, '\0');
   const std::optional<std::size_t> read = platform::readAt(fd, head.data(), head.size(), 0);
-  if (!read) {
-    fail(error, systemError("cannot read " + file));
-    return std::nullopt;
-  }
+  if (!read) return qz::Error{systemError("cannot read " + file)};
   head.resize(*read);
   return format::checkFileHeader(head);
 }

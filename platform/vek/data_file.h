@@ -5,16 +5,12 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 
+#include "base/errors/result.h"
 #include "platform/vek/store_format.h"
 
 namespace vek {
-
-// Sets `*error` to `why` when an error place is given; returns false, for "false + why"
-// results.
-bool fail(std::string* error, const std::string& why);
 
 // `what`, a colon and the text of the current errno.
 std::string systemError(const std::string& what);
@@ -30,10 +26,9 @@ int openDataFile(int directoryFd, const char* name, int flags, mode_t mode = 0);
 // that a link stands in its place.
 std::string openFailure(const std::string& verb, const std::string& file);
 
-// The state of the header of the data file behind `fd` (`file` names it in reasons);
-// nothing when it is no regular file or cannot be read. A newer or foreign header is a
+// The state of the header of the data file behind `fd` (`file` names it in reasons); the
+// reason instead when it is no regular file or cannot be read. A newer or foreign header is a
 // state here; each caller decides what it means for it.
-std::optional<format::HeaderState> dataFileHeaderState(int fd, const std::string& file,
-                                                       std::string* error);
+qz::Result<format::HeaderState> dataFileHeaderState(int fd, const std::string& file);
 
 }  // namespace vek

@@ -20,7 +20,7 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-vek_object* openPlatformStore() { return openDefaultStoreAt(DefaultStorePlaces{}); }
+vek_object* openPlatformStore() { return releasedOrNull(openDefaultStoreAt(DefaultStorePlaces{})); }
 
 std::mutex& ruleMutex() {
   static std::mutex mutex;
@@ -92,21 +92,19 @@ DefaultStoreKind chooseDefaultStore(const DefaultStorePlaces& places) {
   return kindOf(!journalFilesAt(places).empty(), places);
 }
 
-vek_object* openDefaultStoreAt(const DefaultStorePlaces& places, std::string* error) {
+qz::Result<Handle> openDefaultStoreAt(const DefaultStorePlaces& places) {
   std::vector<journal::FileSummary> files = journalFilesAt(places);
   switch (kindOf(!files.empty(), places)) {
     case DefaultStoreKind::kJournal:
-      if (places.openJournal) return places.openJournal(std::move(files), error);
+      if (places.openJournal) return places.openJournal(std::move(files));
       break;
     case DefaultStoreKind::kNative:
-      return openNativeStore(places.nativeDirectory, error);
+      return openNativeStore(places.nativeDirectory);
     case DefaultStoreKind::kNone:
       break;
   }
-  if (error != nullptr) {
-    *error = "no default store: no journal, and no store directory at " + places.nativeDirectory;
-  }
-  return nullptr;
+  return qz::Error{"no default store: no journal, and no store directory at " +
+                   places.nativeDirectory};
 }
 
 std::string takeReadProblems(vek_object* store) {
@@ -137,15 +135,17 @@ ScopedDefaultStoreOpener::~ScopedDefaultStoreOpener() {
 }
 
 ScopedDefaultStore::ScopedDefaultStore(std::string directory)
-    : ScopedDefaultStoreOpener(
-          directory.empty()
-              ? DefaultStoreOpener([]() -> vek_object* { return nullptr; })
-              : DefaultStoreOpener([directory] { return openNativeStore(directory); })) {}
+    : ScopedDefaultStoreOpener(directory.empty()
+                                   ? DefaultStoreOpener([]() -> vek_object* { return nullptr; })
+                                   : DefaultStoreOpener([directory] {
+                                       return releasedOrNull(openNativeStore(directory));
+                                     })) {}
 
 ScopedDefaultJournal::ScopedDefaultJournal(std::string directory)
-    : ScopedDefaultStoreOpener([directory] { return openJournalDirectory(directory); }) {}
+    : ScopedDefaultStoreOpener(
+          [directory] { return releasedOrNull(openJournalDirectory(directory)); }) {}
 
 ScopedDefaultStorePlaces::ScopedDefaultStorePlaces(DefaultStorePlaces places)
-    : ScopedDefaultStoreOpener([places] { return openDefaultStoreAt(places); }) {}
+    : ScopedDefaultStoreOpener([places] { return releasedOrNull(openDefaultStoreAt(places)); }) {}
 
 }  // namespace vek

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors/result.h"
 #include "platform/vek/journal_store.h"
 #include "platform/vek/vek.h"
+#include "platform/vek/vek_handle.h"
 
 namespace vek {
 
@@ -25,10 +27,8 @@ struct DefaultStorePlaces {
   std::string machineIdFile = journal::kMachineIdFile;
   std::string nativeDirectory = kDefaultStoreDirectory;
   // Opens the journal over the files the rule found; for the platform, openJournalFiles.
-  std::function<vek_object*(std::vector<journal::FileSummary> files, std::string* error)>
-      openJournal = [](std::vector<journal::FileSummary> files, std::string* error) {
-        return openJournalFiles(std::move(files), error);
-      };
+  std::function<qz::Result<Handle>(std::vector<journal::FileSummary> files)> openJournal =
+      [](std::vector<journal::FileSummary> files) { return openJournalFiles(std::move(files)); };
 };
 
 // The journal files the rule counts at `places`, which are exactly those the journal opens.
@@ -55,10 +55,9 @@ class DefaultStoreRun {
 // outside tests.
 DefaultStoreKind chooseDefaultStore(const DefaultStorePlaces& places);
 
-// Opens the store the rule picks at `places`. NULL, with the reason in `error` when given,
-// when there is none or it cannot be opened; a picked store that fails to open is not
-// replaced by the next one.
-vek_object* openDefaultStoreAt(const DefaultStorePlaces& places, std::string* error = nullptr);
+// Opens the store the rule picks at `places`. The reason instead when there is none or it
+// cannot be opened; a picked store that fails to open is not replaced by the next one.
+qz::Result<Handle> openDefaultStoreAt(const DefaultStorePlaces& places);
 
 // Opens the default store, or gives NULL when it cannot be opened.
 using DefaultStoreOpener = std::function<vek_object*()>;

@@ -276,11 +276,8 @@ std::string quotedKey(std::string_view key) {
   return "\"" + std::string(key.substr(0, kShown)) + "...\"";
 }
 
-std::optional<std::vector<std::string>> fieldsToWrite(const Message& message, std::string* error) {
-  auto refuse = [error](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return std::nullopt;
-  };
+qz::Result<std::vector<std::string>> fieldsToWrite(const Message& message) {
+  const auto refuse = [](std::string why) { return qz::Error{std::move(why)}; };
   if (message.empty()) return refuse("a message without fields cannot go to the journal");
   std::vector<std::string> fields;
   for (const auto& [key, value] : message) {

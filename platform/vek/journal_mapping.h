@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors/result.h"
 #include "platform/vek/store_format.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek.h"
@@ -66,9 +67,9 @@ Filter filterOf(const vek_object* queries);
 
 // The journal fields ("NAME=value") that write `message`: "Message" as MESSAGE, "Sender" as
 // SYSLOG_IDENTIFIER, "PID" as SYSLOG_PID, "Level" as PRIORITY, "Facility" as
-// SYSLOG_FACILITY, any other key that is a journal field name as itself. Nothing, with the
-// reason, for a key the journal sets itself ("Time", "TimeNanoSec", "Host", "UID", "GID",
+// SYSLOG_FACILITY, any other key that is a journal field name as itself. The reason instead
+// for a key the journal sets itself ("Time", "TimeNanoSec", "Host", "UID", "GID",
 // names beginning with _), a key that is no field name, a NUL byte, or no field at all.
-std::optional<std::vector<std::string>> fieldsToWrite(const Message& message, std::string* error);
+qz::Result<std::vector<std::string>> fieldsToWrite(const Message& message);
 
 }  // namespace vek::journal

@@ -403,13 +403,12 @@ void raiseOpenFileLimit() {
   }
 }
 
-vek_object* storeOf(std::vector<journal::FileSummary> files, std::string* error) {
+qz::Result<Handle> storeOf(std::vector<journal::FileSummary> files) {
   raiseOpenFileLimit();
   try {
-    return new JournalStore(std::move(files));
+    return Handle(new JournalStore(std::move(files)));
   } catch (const std::bad_alloc&) {
-    fail(error, "out of memory");
-    return nullptr;
+    return qz::Error{"out of memory"};
   }
 }
 
@@ -431,39 +430,35 @@ bool daemonListens(const std::string& path) {
 
 bool journalSupported() { return true; }
 
-vek_object* openSystemJournal(std::string* error) {
+qz::Result<Handle> openSystemJournal() {
   return openJournalFiles(
-      journal::machineJournalFiles(journal::kSystemJournalDirectories, journal::kMachineIdFile),
-      error);
+      journal::machineJournalFiles(journal::kSystemJournalDirectories, journal::kMachineIdFile));
 }
 
-vek_object* openJournalDirectory(const std::string& directory, std::string* error) {
+qz::Result<Handle> openJournalDirectory(const std::string& directory) {
   struct stat status {};
   const int found = stat(directory.c_str(), &status);
   if (found != 0 || !S_ISDIR(status.st_mode)) {
-    fail(error,
-         libraryError("cannot open the journal in " + directory, found != 0 ? -errno : -ENOTDIR));
-    return nullptr;
+    return qz::Error{
+        libraryError("cannot open the journal in " + directory, found != 0 ? -errno : -ENOTDIR)};
   }
-  return openJournalFiles(journal::journalFilesIn(journal::directoryAndMachineFolders(directory)),
-                          error);
+  return openJournalFiles(journal::journalFilesIn(journal::directoryAndMachineFolders(directory)));
 }
 
-vek_object* openJournalFiles(std::vector<journal::FileSummary> files, std::string* error) {
-  return storeOf(std::move(files), error);
+qz::Result<Handle> openJournalFiles(std::vector<journal::FileSummary> files) {
+  return storeOf(std::move(files));
 }
 
-bool sendToJournal(const std::vector<Message>& messages, const std::string& socket,
-                   std::string* error) {
+qz::Status sendToJournal(const std::vector<Message>& messages, const std::string& socket) {
   std::vector<std::vector<std::string>> entries;
   entries.reserve(messages.size());
   for (const Message& message : messages) {
-    std::optional<std::vector<std::string>> fields = journal::fieldsToWrite(message, error);
-    if (!fields) return false;
+    qz::Result<std::vector<std::string>> fields = journal::fieldsToWrite(message);
+    if (!fields) return qz::Error{fields.error()};
     entries.push_back(std::move(*fields));
   }
   if (!daemonListens(socket)) {
-    return fail(error, "the journal daemon is not running (nothing listens at " + socket + ")");
+    return qz::Error{"the journal daemon is not running (nothing listens at " + socket + ")"};
   }
   std::vector<iovec> parts;
   for (std::size_t sent = 0; sent < entries.size(); ++sent) {
@@ -471,12 +466,11 @@ bool sendToJournal(const std::vector<Message>& messages, const std::string& sock
     for (std::string& field : entries[sent]) parts.push_back({field.data(), field.size()});
     const int r = sd_journal_sendv(parts.data(), static_cast<int>(parts.size()));
     if (r < 0) {
-      return fail(error,
-                  libraryError(
-                      "cannot send to the journal after " + std::to_string(sent) + " messages", r));
+      return qz::Error{libraryError(
+          "cannot send to the journal after " + std::to_string(sent) + " messages", r)};
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace vek

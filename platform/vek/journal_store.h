@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/errors/result.h"
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek.h"
+#include "platform/vek/vek_handle.h"
 
 namespace vek {
 
@@ -19,17 +21,17 @@ bool journalSupported();
 
 // The machine's own journal, as the journal daemon keeps it: the journal files in the folder
 // of this machine's id under /var/log/journal and /run/log/journal, as far as the caller may
-// read them. NULL, with the reason in `error` when given, when it cannot be opened.
-vek_object* openSystemJournal(std::string* error = nullptr);
+// read them. The reason instead when it cannot be opened.
+qz::Result<Handle> openSystemJournal();
 
 // The journal files (*.journal) in `directory`, and in the folders directly below it that are
-// named after a machine (32 hex digits), as the journal daemon lays them out. NULL, with the
-// reason, when `directory` is no directory.
-vek_object* openJournalDirectory(const std::string& directory, std::string* error = nullptr);
+// named after a machine (32 hex digits), as the journal daemon lays them out. The reason
+// instead when `directory` is no directory.
+qz::Result<Handle> openJournalDirectory(const std::string& directory);
 
 // A journal store over exactly these files (journal::journalFilesIn lists them). Each file is
 // handed to the journal library only when a search needs it.
-vek_object* openJournalFiles(std::vector<journal::FileSummary> files, std::string* error = nullptr);
+qz::Result<Handle> openJournalFiles(std::vector<journal::FileSummary> files);
 
 // What `store` could not read since it was opened or since the last call, as lines for the
 // platform's log (empty when everything a search needed was read), and forgets it. A search
@@ -39,9 +41,8 @@ std::string takeReadProblems(vek_object* store);
 // Sends the messages, in order, to the journal daemon, each as the fields that
 // journal::fieldsToWrite gives. Checks every message first and sends nothing when one is
 // refused; refuses to send when no daemon listens at `socket`, where the journal library
-// would drop the messages without a word. False, with the reason, on any failure (after a
-// failed send, the reason says how many messages went out).
-bool sendToJournal(const std::vector<Message>& messages, const std::string& socket,
-                   std::string* error = nullptr);
+// would drop the messages without a word. The reason on any failure (after a failed send,
+// it says how many messages went out).
+qz::Status sendToJournal(const std::vector<Message>& messages, const std::string& socket);
 
 }  // namespace vek

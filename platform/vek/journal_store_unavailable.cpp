@@ -8,36 +8,29 @@ namespace {
 
 constexpr const char* kUnsupported = "this build has no journal support (no libsystemd)";
 
-template <typename T>
-T unsupported(std::string* error, T result) {
-  if (error != nullptr) *error = kUnsupported;
-  return result;
-}
+qz::Error unsupported() { return qz::Error{kUnsupported}; }
 
 }  // namespace
 
 bool journalSupported() { return false; }
 
-vek_object* openSystemJournal(std::string* error) {
-  return unsupported<vek_object*>(error, nullptr);
-}
+qz::Result<Handle> openSystemJournal() { return unsupported(); }
 
-vek_object* openJournalDirectory(const std::string& /*directory*/, std::string* error) {
-  return unsupported<vek_object*>(error, nullptr);
-}
+qz::Result<Handle> openJournalDirectory(const std::string& /*directory*/) { return unsupported(); }
 
-vek_object* openJournalFiles(std::vector<journal::FileSummary> /*files*/, std::string* error) {
-  return unsupported<vek_object*>(error, nullptr);
+qz::Result<Handle> openJournalFiles(std::vector<journal::FileSummary> /*files*/) {
+  return unsupported();
 }
 
 // Messages are checked as a build with journal support checks them, so that a bad one is
 // named the same way in every build.
-bool sendToJournal(const std::vector<Message>& messages, const std::string& /*socket*/,
-                   std::string* error) {
+qz::Status sendToJournal(const std::vector<Message>& messages, const std::string& /*socket*/) {
   for (const Message& message : messages) {
-    if (!journal::fieldsToWrite(message, error)) return false;
+    if (const auto fields = journal::fieldsToWrite(message); !fields) {
+      return qz::Error{fields.error()};
+    }
   }
-  return unsupported(error, false);
+  return unsupported();
 }
 
 }  // namespace vek

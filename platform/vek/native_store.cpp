@@ -37,19 +37,19 @@ int openStoreDataFile(int directoryFd) {
 
 // Whether the data file behind `fd` can be read as a store (an empty or half-made header
 // counts as an empty store).
-bool checkDataFile(int fd, const std::string& file, std::string* error) {
-  const std::optional<format::HeaderState> header = dataFileHeaderState(fd, file, error);
-  if (!header) return false;
+qz::Status checkDataFile(int fd, const std::string& file) {
+  const qz::Result<format::HeaderState> header = dataFileHeaderState(fd, file);
+  if (!header) return qz::Error{header.error()};
   switch (*header) {
     case format::HeaderState::kValid:
     case format::HeaderState::kIncomplete:
-      return true;
+      return {};
     case format::HeaderState::kNewer:
-      return fail(error, file + " belongs to a newer store format");
+      return qz::Error{file + " belongs to a newer store format"};
     case format::HeaderState::kForeign:
       break;
   }
-  return fail(error, file + " is not a store data file");
+  return qz::Error{file + " is not a store data file"};
 }
 
 // Whether the file behind `fd` now ends below `position`; then `size` becomes its size. Each
@@ -104,7 +104,7 @@ int NativeStore::dataFile() {
   if (data_) return data_->get();
   const int fd = openStoreDataFile(directoryFd_);
   if (fd < 0) return -1;
-  if (!checkDataFile(fd, format::kDataFileName, nullptr)) {
+  if (!checkDataFile(fd, format::kDataFileName)) {
     close(fd);
     return -1;
   }
@@ -189,31 +189,30 @@ Store::Result NativeStore::match(const Search& search) {
 
 }  // namespace
 
-vek_object* openNativeStore(const std::string& directory, std::string* error) {
+qz::Result<Handle> openNativeStore(const std::string& directory) {
   const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd < 0) {
-    fail(error, systemError("no store at " + directory));
-    return nullptr;
-  }
+  if (directoryFd < 0) return qz::Error{systemError("no store at " + directory)};
   const std::string file = directory + "/" + format::kDataFileName;
   int dataFd = openStoreDataFile(directoryFd);
   if (dataFd < 0 && errno != ENOENT) {
-    fail(error, openFailure("read", file));
+    // The reason is taken from errno before close can change it.
+    qz::Error why{openFailure("read", file)};
     close(directoryFd);
-    return nullptr;
+    return why;
   }
-  if (dataFd >= 0 && !checkDataFile(dataFd, file, error)) {
-    close(dataFd);
-    close(directoryFd);
-    return nullptr;
+  if (dataFd >= 0) {
+    if (const qz::Status checked = checkDataFile(dataFd, file); !checked) {
+      close(dataFd);
+      close(directoryFd);
+      return qz::Error{checked.error()};
+    }
   }
   try {
-    return new NativeStore(directory, directoryFd, dataFd);
+    return Handle(new NativeStore(directory, directoryFd, dataFd));
   } catch (const std::bad_alloc&) {
     if (dataFd >= 0) close(dataFd);
     close(directoryFd);
-    fail(error, "out of memory");
-    return nullptr;
+    return qz::Error{"out of memory"};
   }
 }
 

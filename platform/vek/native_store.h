@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "platform/vek/vek.h"
+#include "base/errors/result.h"
+#include "platform/vek/vek_handle.h"
 
 namespace vek {
 
 // The store in `directory`. An existing directory without a data file is an empty store
-// (a writer may create the file later). NULL, with the reason in `error` when given, when the
-// directory does not exist or cannot be read, or its data file is unreadable, not a store
-// data file, or of a newer format.
-vek_object* openNativeStore(const std::string& directory, std::string* error = nullptr);
+// (a writer may create the file later). The reason instead when the directory does not
+// exist or cannot be read, or its data file is unreadable, not a store data file, or of a
+// newer format.
+qz::Result<Handle> openNativeStore(const std::string& directory);
 
 }  // namespace vek

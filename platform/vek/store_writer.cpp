@@ -45,41 +45,41 @@ bool lockExclusive(int fd) {
 
 // Under the lock: makes sure the file starts with a valid header, writing it to a new file
 // or over the torn beginning that a creator left when it stopped part-way.
-bool prepareHeader(int fd, const std::string& file, std::string* error) {
-  const std::optional<format::HeaderState> header = dataFileHeaderState(fd, file, error);
-  if (!header) return false;
+qz::Status prepareHeader(int fd, const std::string& file) {
+  const qz::Result<format::HeaderState> header = dataFileHeaderState(fd, file);
+  if (!header) return qz::Error{header.error()};
   switch (*header) {
     case format::HeaderState::kValid:
-      return true;
+      return {};
     case format::HeaderState::kNewer:
-      return fail(error, file + " belongs to a newer store format");
+      return qz::Error{file + " belongs to a newer store format"};
     case format::HeaderState::kForeign:
-      return fail(error, file + " is not a store data file");
+      return qz::Error{file + " is not a store data file"};
     case format::HeaderState::kIncomplete:
       break;
   }
   if (ftruncate(fd, 0) != 0 || !writeAll(fd, format::encodeFileHeader())) {
-    return fail(error, systemError("cannot write " + file));
+    return qz::Error{systemError("cannot write " + file)};
   }
-  return true;
+  return {};
 }
 
 // Under the lock, with a valid header: cuts off what follows the newest intact record, the
 // torn end of a write that a killed writer or a crash left, so that new records follow a whole
 // one. Readers pass over those bytes, so the cut changes nothing that a search returns. The
 // newest record is found as a reader finds it, at a cost in proportion to the torn bytes.
-bool cutTornEnd(int fd, const std::string& file, std::string* error) {
+qz::Status cutTornEnd(int fd, const std::string& file) {
   struct stat status {};
-  if (fstat(fd, &status) != 0) return fail(error, systemError("cannot examine " + file));
+  if (fstat(fd, &status) != 0) return qz::Error{systemError("cannot examine " + file)};
   const auto size = static_cast<std::uint64_t>(status.st_size);
   BackwardRecordReader reader(fd);
   const std::uint64_t intactEnd =
       reader.previous(size) ? reader.foundEnd() : std::uint64_t{format::kFileHeaderSize};
-  if (intactEnd == size) return true;
+  if (intactEnd == size) return {};
   if (ftruncate(fd, static_cast<off_t>(intactEnd)) != 0) {
-    return fail(error, systemError("cannot cut back the torn end of " + file));
+    return qz::Error{systemError("cannot cut back the torn end of " + file)};
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -88,26 +88,27 @@ std::optional<std::string> unstorableReason(const Message& message) {
   return format::messageProblem(message);
 }
 
-bool appendMessages(const std::string& directory, const std::vector<Message>& messages,
-                    std::string* error, std::size_t* writtenOut) {
+qz::Status appendMessages(const std::string& directory, const std::vector<Message>& messages,
+                          std::size_t* writtenOut) {
   std::size_t ignored = 0;
   std::size_t& written = writtenOut != nullptr ? *writtenOut : ignored;
   written = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (auto problem = format::messageProblem(messages[i])) {
-      return fail(error, "message " + std::to_string(i + 1) + " cannot be stored: " + *problem);
+      return qz::Error{"message " + std::to_string(i + 1) + " cannot be stored: " + *problem};
     }
   }
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
-  if (ec) return fail(error, "cannot create the store " + directory + ": " + ec.message());
+  if (ec) return qz::Error{"cannot create the store " + directory + ": " + ec.message()};
 
   const std::string file = directory + "/" + format::kDataFileName;
   // Closing the descriptor on any return also gives back the flock.
   FileDescriptor fd(openDataFile(AT_FDCWD, file.c_str(), O_RDWR | O_APPEND | O_CREAT, 0644));
-  if (fd.get() < 0) return fail(error, openFailure("open", file));
-  if (!lockExclusive(fd.get())) return fail(error, systemError("cannot lock " + file));
-  if (!prepareHeader(fd.get(), file, error) || !cutTornEnd(fd.get(), file, error)) return false;
+  if (fd.get() < 0) return qz::Error{openFailure("open", file)};
+  if (!lockExclusive(fd.get())) return qz::Error{systemError("cannot lock " + file)};
+  if (qz::Status prepared = prepareHeader(fd.get(), file); !prepared) return prepared;
+  if (qz::Status cut = cutTornEnd(fd.get(), file); !cut) return cut;
 
   std::string chunk;
   chunk.reserve(kChunkSize);
@@ -119,12 +120,12 @@ bool appendMessages(const std::string& directory, const std::vector<Message>& me
       const std::string why = systemError("cannot write " + file);
       // Take back a part-written chunk, so that no torn record stays behind.
       if (before >= 0) static_cast<void>(ftruncate(fd.get(), before) == 0);
-      return fail(error, why);
+      return qz::Error{why};
     }
     written = i + 1;
     chunk.clear();
   }
-  return true;
+  return {};
 }
 
 }  // namespace vek

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors/result.h"
+
 namespace vek {
 
 using Field = std::pair<std::string, std::string>;
@@ -18,10 +20,10 @@ using Message = std::vector<Field>;
 std::optional<std::string> unstorableReason(const Message& message);
 
 // Appends the messages, in order, to the native store in `directory`, creating the store
-// when it does not exist yet. On failure returns false and, when `error` is given, says why.
-// `written`, when given, is set to how many messages (the first ones) were stored whole: all
-// of them on success, none when one of them cannot be stored.
-bool appendMessages(const std::string& directory, const std::vector<Message>& messages,
-                    std::string* error = nullptr, std::size_t* written = nullptr);
+// when it does not exist yet; on failure, the reason. `written`, when given, is set to how
+// many messages (the first ones) were stored whole: all of them on success, none when one of
+// them cannot be stored, and after a failed write those before it.
+qz::Status appendMessages(const std::string& directory, const std::vector<Message>& messages,
+                          std::size_t* written = nullptr);
 
 }  // namespace vek

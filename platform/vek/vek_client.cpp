@@ -145,7 +145,9 @@ extern "C" {
 
 vek_object* vek_open_path(const char* path, uint32_t options) {
   if (options != 0) return nullptr;
-  return path == nullptr ? vek::openDefaultStore() : vek::openNativeStore(path);
+  // The C interface has no place for the reason a store cannot be opened: NULL says it.
+  return path == nullptr ? vek::openDefaultStore()
+                         : vek::releasedOrNull(vek::openNativeStore(path));
 }
 
 vek_object* vek_new(uint32_t kind) {

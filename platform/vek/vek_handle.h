@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "base/errors/result.h"
 #include "platform/vek/vek.h"
 
 namespace vek {
@@ -37,5 +38,11 @@ class Handle {
  private:
   vek_object* object_ = nullptr;
 };
+
+// The object an opener gave, handed to the caller, or NULL when it gave the reason instead:
+// what a C function or a DefaultStoreOpener returns, having no place for the reason.
+inline vek_object* releasedOrNull(qz::Result<Handle> opened) {
+  return opened ? opened->release() : nullptr;
+}
 
 }  // namespace vek

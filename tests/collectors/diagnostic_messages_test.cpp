@@ -86,8 +86,8 @@ class DiagnosticMessagesTest : public ::testing::Test {
   void write(const std::vector<Message>& messages) { writeTo(storeDirectory_, messages); }
 
   static void writeTo(const std::string& directory, const std::vector<Message>& messages) {
-    std::string error;
-    ASSERT_TRUE(vek::appendMessages(directory, messages, &error)) << error;
+    const qz::Status appended = vek::appendMessages(directory, messages);
+    ASSERT_TRUE(appended) << appended.error();
   }
 
   // The rendered text of a run with the library's query, or nothing when no response came.

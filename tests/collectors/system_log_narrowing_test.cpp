@@ -38,8 +38,8 @@ class SystemLogNarrowingTest : public ::testing::Test {
   void SetUp() override {
     std::vector<vek::Message> messages;
     for (int n = 0; n < 100; ++n) messages.push_back(numbered(n));
-    std::string error;
-    ASSERT_TRUE(vek::appendMessages(storeDirectory_, messages, &error)) << error;
+    const qz::Status appended = vek::appendMessages(storeDirectory_, messages);
+    ASSERT_TRUE(appended) << appended.error();
   }
 
   qztest::TestSystem system_;

@@ -51,8 +51,8 @@ class SystemLogTest : public ::testing::Test {
   }
 
   void append(const std::vector<vek::Message>& messages) {
-    std::string error;
-    ASSERT_TRUE(vek::appendMessages(storeDirectory_, messages, &error)) << error;
+    const qz::Status appended = vek::appendMessages(storeDirectory_, messages);
+    ASSERT_TRUE(appended) << appended.error();
   }
   Text collect(std::uint64_t maxSize, std::optional<qz::Date>* date = nullptr) {
     return stringWithResultsOfVEKQuery(system_.system(), nullptr, maxSize, date);

@@ -115,7 +115,7 @@ std::optional<Stamp> stampOfLine(const std::string& line) {
   for (int call = 0; ok && n < kMostMessages; ++call) {
     std::vector<Message> batch;
     for (int k = 0; k < 1 + call % 3; ++k) batch.push_back(stamped({writer, n++}));
-    ok = vek::appendMessages(directory, batch);
+    ok = vek::appendMessages(directory, batch).ok();
     if (call == 0 && write(ready, "r", 1) != 1) ok = false;
     char byte = 0;
     if (read(stop, &byte, 1) == 0) break;
@@ -372,10 +372,9 @@ TEST_F(StoreFaultTest, ADamagedDataFileCostsOnlyWhatItTouchesAndNeverAHang) {
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(storeDirectory_);
-    std::string error;
-    ASSERT_TRUE(
-        vek::appendMessages(storeDirectory_, {numbered(0), numbered(1), numbered(2)}, &error))
-        << error;
+    const qz::Status appended =
+        vek::appendMessages(storeDirectory_, {numbered(0), numbered(1), numbered(2)});
+    ASSERT_TRUE(appended) << appended.error();
     c.damage(dataFile, readWholeFile(dataFile));
     system_.log().lines.clear();
 

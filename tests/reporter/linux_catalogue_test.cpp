@@ -277,14 +277,11 @@ TEST_F(LinuxCatalogueTest, OnANativeStoreThisBootsErrorsAreThoseSinceTheMachineS
     return vek::Message{
         {"Sender", "app"}, {"PID", "9"}, {"Message", text}, {"Level", level}, {"Time", time}};
   };
-  std::string error;
-  ASSERT_TRUE(vek::appendMessages(
-      store,
-      {message("before the boot", "2", "1797899990"), message("notice", "5", "1797900010"),
-       message("error after the boot", "3", "1797900020"),
-       message("alert after the boot", "1", "1797900030")},
-      &error))
-      << error;
+  const qz::Status appended = vek::appendMessages(
+      store, {message("before the boot", "2", "1797899990"), message("notice", "5", "1797900010"),
+              message("error after the boot", "3", "1797900020"),
+              message("alert after the boot", "1", "1797900030")});
+  ASSERT_TRUE(appended) << appended.error();
   vek::ScopedDefaultStore native(store);
   write("/proc/stat", "cpu  1 2 3\nbtime 1797900000\n");
 

@@ -347,7 +347,7 @@ TEST_F(QZLogsReporterTest, TheFactsNameTheStoreTheUpdateRead) {
     std::size_t opens = 0;
     vek::ScopedDefaultStoreOpener rule([&]() -> vek_object* {
       const std::string& directory = directories.at(opens++);
-      return directory.empty() ? nullptr : vek::openNativeStore(directory);
+      return directory.empty() ? nullptr : vek::releasedOrNull(vek::openNativeStore(directory));
     });
     EXPECT_EQ(storeFactsAfterUpdate(test_.system()),
               std::pair(Text(u"native"), platform::decodeFileName(native)));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vek/journal_store.h"
@@ -49,10 +50,12 @@ inline std::vector<vek::Message> storeMessages(const std::string& directory,
 // The journal files in `directory` opened as a store; a store that cannot be opened fails the
 // test, with the reason.
 inline vek::Handle openJournalFiles(const std::string& directory) {
-  std::string error;
-  vek::Handle store(vek::openJournalDirectory(directory, &error));
-  EXPECT_TRUE(store) << error;
-  return store;
+  qz::Result<vek::Handle> store = vek::openJournalDirectory(directory);
+  if (!store) {
+    ADD_FAILURE() << store.error();
+    return vek::Handle();
+  }
+  return std::move(*store);
 }
 
 // The messages in the order they were appended: the reverse of what a backward search gives.

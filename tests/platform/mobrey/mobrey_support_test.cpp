@@ -43,13 +43,11 @@ TEST(MobreySupportTest, DirectoryGuardsNestAndPutTheOldValueBack) {
 
 TEST(MobreySupportTest, TheQueryMatchesEveryMessageOfTheStore) {
   qztest::TempDir directory;
-  std::string error;
-  ASSERT_TRUE(vek::appendMessages(directory.path(),
-                                  {{{"Sender", "kernel"}, {"Message", "one"}},
-                                   {{"Sender", "daemon"}, {"Message", "two"}},
-                                   {{"Message", "three"}}},
-                                  &error))
-      << error;
+  const qz::Status appended =
+      vek::appendMessages(directory.path(), {{{"Sender", "kernel"}, {"Message", "one"}},
+                                             {{"Sender", "daemon"}, {"Message", "two"}},
+                                             {{"Message", "three"}}});
+  ASSERT_TRUE(appended) << appended.error();
   const vek::Handle query(_MBCreateDiagnosticMessagesQuery());
   ASSERT_TRUE(query);
   const vek::Handle store(vek_open_path(directory.path().c_str(), 0));

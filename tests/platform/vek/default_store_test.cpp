@@ -80,7 +80,7 @@ DefaultStorePlaces placesIn(const qztest::TempDir& temp) {
 
 // The "Message" of the newest message of the store `places` opens; "none" when none opens.
 std::string newestMessageAt(const DefaultStorePlaces& places) {
-  Handle store(openDefaultStoreAt(places));
+  Handle store(releasedOrNull(openDefaultStoreAt(places)));
   if (!store) return "none";
   std::uint64_t resume = 0;
   Handle response(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 1, 0, -1));
@@ -207,7 +207,7 @@ TEST(DefaultStoreRuleTest, TheRuleCountsExactlyTheFilesTheJournalOpenReads) {
 // The "Message" of every message the store `places` opens holds, newest first, and what it
 // could not read.
 std::string allMessagesAt(const DefaultStorePlaces& places) {
-  Handle store(openDefaultStoreAt(places));
+  Handle store(releasedOrNull(openDefaultStoreAt(places)));
   if (!store) return "none";
   std::uint64_t resume = 0;
   Handle response(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 100, 0, -1));
@@ -261,7 +261,6 @@ TEST(DefaultStoreRuleTest, ARunLooksOnceAndReadsTheNewestFilesThroughTheLooksDes
 TEST(DefaultStoreRuleTest, ThePickedStoreOpensOrTheOpenFailsWithoutFallingBack) {
   qztest::TempDir temp;
   ASSERT_TRUE(appendMessages(temp.pathOf("log/vek"), {{{"Name", "native"}}}));
-  std::string error;
   {
     ScopedDefaultStorePlaces rule(placesIn(temp));
     EXPECT_EQ(defaultStoreName(), "native");
@@ -274,28 +273,30 @@ TEST(DefaultStoreRuleTest, ThePickedStoreOpensOrTheOpenFailsWithoutFallingBack) 
                   temp.pathOf(std::string("log/journal/") + kMachine + "/system.journal"),
                   {{1797954397000000, {{"NAME", "journal"}}}}),
               "");
-    Handle store(openDefaultStoreAt(placesIn(temp), &error));
-    ASSERT_TRUE(store) << error;
+    qz::Result<Handle> store = openDefaultStoreAt(placesIn(temp));
+    ASSERT_TRUE(store) << store.error();
     std::uint64_t resume = 0;
-    Handle response(vek_match(store.get(), nullptr, &resume, VEK_START_NEWEST, 1, 0, -1));
+    Handle response(vek_match(store->get(), nullptr, &resume, VEK_START_NEWEST, 1, 0, -1));
     EXPECT_STREQ(vek_get(vek_next(response.get()), "NAME"), "journal");
 
     // The journal, once picked, is not replaced by the native store when it fails to open.
     DefaultStorePlaces failing = placesIn(temp);
-    failing.openJournal = [](std::vector<journal::FileSummary>, std::string* why) -> vek_object* {
-      *why = "no journal for this test";
-      return nullptr;
+    failing.openJournal = [](std::vector<journal::FileSummary>) -> qz::Result<Handle> {
+      return qz::Error{"no journal for this test"};
     };
-    EXPECT_EQ(openDefaultStoreAt(failing, &error), nullptr);
-    EXPECT_EQ(error, "no journal for this test");
+    const qz::Result<Handle> failed = openDefaultStoreAt(failing);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "no journal for this test");
   }
   std::filesystem::remove_all(temp.pathOf("log"));
   temp.writeFile("log/vek/messages", "not a store\n");
-  EXPECT_EQ(openDefaultStoreAt(placesIn(temp), &error), nullptr);
-  EXPECT_EQ(error, temp.pathOf("log/vek/messages") + " is not a store data file");
+  const qz::Result<Handle> foreign = openDefaultStoreAt(placesIn(temp));
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error(), temp.pathOf("log/vek/messages") + " is not a store data file");
   std::filesystem::remove_all(temp.pathOf("log"));
-  EXPECT_EQ(openDefaultStoreAt(placesIn(temp), &error), nullptr);
-  EXPECT_EQ(error,
+  const qz::Result<Handle> none = openDefaultStoreAt(placesIn(temp));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(),
             "no default store: no journal, and no store directory at " + temp.pathOf("log/vek"));
 }
 

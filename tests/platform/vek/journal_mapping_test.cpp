@@ -263,13 +263,12 @@ TEST(JournalFieldsToWriteTest, KeysBecomeTheFieldsTheyAreReadFromOrAreRefused) {
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    const std::optional<std::vector<std::string>> fields = fieldsToWrite(c.message, &error);
-    EXPECT_EQ(fields.has_value(), c.error.empty());
+    const qz::Result<std::vector<std::string>> fields = fieldsToWrite(c.message);
+    EXPECT_EQ(fields.ok(), c.error.empty());
     if (fields) {
       EXPECT_EQ(*fields, c.fields);
     }
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(fields ? std::string() : fields.error(), c.error);
   }
 }
 

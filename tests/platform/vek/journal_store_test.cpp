@@ -579,21 +579,23 @@ TEST_F(JournalStoreTest, AJournalWithoutEntriesIsAnEmptyStore) {
 }
 
 TEST_F(JournalStoreTest, AMissingDirectoryDoesNotOpen) {
-  std::string error;
-  Handle store(openJournalDirectory(temp_.pathOf("missing"), &error));
-  EXPECT_FALSE(store);
-  EXPECT_NE(error.find("cannot open the journal in " + temp_.pathOf("missing")), std::string::npos)
-      << error;
+  const qz::Result<Handle> store = openJournalDirectory(temp_.pathOf("missing"));
+  ASSERT_FALSE(store);
+  EXPECT_NE(store.error().find("cannot open the journal in " + temp_.pathOf("missing")),
+            std::string::npos)
+      << store.error();
 }
 
 TEST(JournalSendTest, NothingIsSentWhenNoDaemonListens) {
   qztest::TempDir temp;
-  std::string error;
-  EXPECT_FALSE(sendToJournal({{{"Message", "lost?"}}}, temp.pathOf("socket"), &error));
-  EXPECT_EQ(error,
+  const qz::Status unheard = sendToJournal({{{"Message", "lost?"}}}, temp.pathOf("socket"));
+  ASSERT_FALSE(unheard);
+  EXPECT_EQ(unheard.error(),
             "the journal daemon is not running (nothing listens at " + temp.pathOf("socket") + ")");
-  EXPECT_FALSE(sendToJournal({{{"Message", "ok"}}, {{"Time", "1"}}}, kJournalSocket, &error));
-  EXPECT_EQ(error, "Time is set by the journal itself") << "every message is checked first";
+  const qz::Status refused = sendToJournal({{{"Message", "ok"}}, {{"Time", "1"}}}, kJournalSocket);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Time is set by the journal itself")
+      << "every message is checked first";
 }
 
 }  // namespace

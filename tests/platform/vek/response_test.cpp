@@ -46,8 +46,8 @@ class ResponseTest : public ::testing::Test {
 
   std::string storeWith(const std::vector<Message>& messages, const std::string& name = "store") {
     const std::string directory = temp_.pathOf(name);
-    std::string error;
-    EXPECT_TRUE(appendMessages(directory, messages, &error)) << error;
+    const qz::Status appended = appendMessages(directory, messages);
+    EXPECT_TRUE(appended) << appended.error();
     return directory;
   }
 

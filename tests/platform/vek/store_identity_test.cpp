@@ -23,7 +23,7 @@ TEST(StoreIdentityTest, TheNativeStoreIsItsDirectory) {
   ASSERT_TRUE(appendMessages(temp.pathOf("store"), {{{"Message", "started"}}}));
   for (const char* directory : {"empty store", "store"}) {
     SCOPED_TRACE(directory);
-    Handle store(openNativeStore(temp.pathOf(directory)));
+    Handle store(releasedOrNull(openNativeStore(temp.pathOf(directory))));
     ASSERT_TRUE(store);
     EXPECT_EQ(storeIdentity(store.get()),
               (StoreIdentity{kNativeStoreKind, {temp.pathOf(directory)}}));
@@ -65,13 +65,13 @@ TEST(StoreIdentityTest, TheJournalIsTheFoldersOfItsFilesInTheRulesOrder) {
   places.journalDirectories = {temp.pathOf("log/journal"), temp.pathOf("run/journal")};
   places.machineIdFile = temp.pathOf("etc/machine-id");
   places.nativeDirectory = temp.pathOf("log/vek");
-  Handle store(openDefaultStoreAt(places));
+  Handle store(releasedOrNull(openDefaultStoreAt(places)));
   ASSERT_TRUE(store);
   EXPECT_EQ(storeIdentity(store.get()),
             (StoreIdentity{kJournalStoreKind, {persistent, volatileFolder}}));
 
   places.journalDirectories = {temp.pathOf("run/journal"), temp.pathOf("log/journal")};
-  Handle reversed(openDefaultStoreAt(places));
+  Handle reversed(releasedOrNull(openDefaultStoreAt(places)));
   ASSERT_TRUE(reversed);
   EXPECT_EQ(storeIdentity(reversed.get()),
             (StoreIdentity{kJournalStoreKind, {volatileFolder, persistent}}));

@@ -150,9 +150,8 @@ TEST_F(JournalNarrowingTest, BootsComeOldestFirstWithTheirSpansAndATermSelectsOn
   // A fourth file whose boot also stands in another file: its span takes both.
   ASSERT_EQ(writeNumbered(directory_ + "/later.journal", 300, 20), "");
   Handle store = open();
-  std::string error;
-  const std::optional<std::vector<Boot>> boots = bootsOf(store.get(), &error);
-  ASSERT_TRUE(boots) << error;
+  const qz::Result<std::vector<Boot>> boots = bootsOf(store.get());
+  ASSERT_TRUE(boots) << boots.error();
   ASSERT_EQ(boots->size(), 3u);
   const std::int64_t firsts[] = {0, 100, 250};
   const std::int64_t lasts[] = {99, 249, 319};
@@ -162,8 +161,8 @@ TEST_F(JournalNarrowingTest, BootsComeOldestFirstWithTheirSpansAndATermSelectsOn
     EXPECT_EQ((*boots)[i].firstTime, kStartSeconds + firsts[i]);
     EXPECT_EQ((*boots)[i].lastTime, kStartSeconds + lasts[i]);
   }
-  const std::optional<Boot> previous = chooseBoot(*boots, "-1");
-  ASSERT_TRUE(previous);
+  const qz::Result<Boot> previous = chooseBoot(*boots, "-1");
+  ASSERT_TRUE(previous) << previous.error();
   const Handle query = queryOf({{"_BOOT_ID", VEK_OP_EQUAL, previous->id}});
   EXPECT_EQ(numbersOf(qztest::messagesOf(store.get(), query.get(), 7)),
             keptNumbers(249, 100, [](int) { return true; }));
@@ -172,11 +171,10 @@ TEST_F(JournalNarrowingTest, BootsComeOldestFirstWithTheirSpansAndATermSelectsOn
 
 TEST(JournalBootsTest, AJournalWithoutFilesHasNoBootsButKeepsThem) {
   qztest::TempDir temp;
-  std::string error;
-  Handle store(openJournalDirectory(temp.makeDirectory("empty"), &error));
-  ASSERT_TRUE(store) << error;
-  const std::optional<std::vector<Boot>> boots = bootsOf(store.get(), &error);
-  ASSERT_TRUE(boots) << error;
+  const qz::Result<Handle> store = openJournalDirectory(temp.makeDirectory("empty"));
+  ASSERT_TRUE(store) << store.error();
+  const qz::Result<std::vector<Boot>> boots = bootsOf(store->get());
+  ASSERT_TRUE(boots) << boots.error();
   EXPECT_TRUE(boots->empty());
 }
 

@@ -168,9 +168,9 @@ TEST_F(NativeNarrowingTest, AValueThatIsNoWholeNumberFailsABound) {
 TEST_F(NativeNarrowingTest, TheNativeStoreKeepsNoBoots) {
   Handle store(vek_open_path(directory_.c_str(), 0));
   EXPECT_EQ(vek_boots(store.get()), nullptr);
-  std::string error;
-  EXPECT_FALSE(bootsOf(store.get(), &error));
-  EXPECT_EQ(error, "this store keeps no boots (only the journal does)");
+  const qz::Result<std::vector<Boot>> boots = bootsOf(store.get());
+  ASSERT_FALSE(boots);
+  EXPECT_EQ(boots.error(), "this store keeps no boots (only the journal does)");
   Handle query(vek_new(VEK_KIND_QUERY));
   EXPECT_EQ(vek_boots(query.get()), nullptr);
   EXPECT_EQ(vek_boots(nullptr), nullptr);
@@ -201,21 +201,20 @@ TEST(BootChoiceTest, ABootIsNamedByItsPlaceFromEitherEndOrByItsId) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
-    std::string error;
-    const std::optional<Boot> boot = chooseBoot(boots, c.choice, &error);
+    const qz::Result<Boot> boot = chooseBoot(boots, c.choice);
     if (c.id == nullptr) {
       EXPECT_FALSE(boot);
-      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(boot ? std::string() : boot.error(), c.error);
     } else {
-      ASSERT_TRUE(boot) << error;
+      ASSERT_TRUE(boot) << boot.error();
       EXPECT_EQ(boot->id, c.id);
     }
     EXPECT_EQ(qz::cli::isBootChoice(c.choice),
               std::string(c.error) != "a boot is 0, -N, N or an ID of 32 hex digits");
   }
-  std::string error;
-  EXPECT_FALSE(chooseBoot({}, "0", &error));
-  EXPECT_EQ(error, "no boot 0: the store holds 0 boots");
+  const qz::Result<Boot> none = chooseBoot({}, "0");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "no boot 0: the store holds 0 boots");
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ class StoreReaderTest : public ::testing::Test {
   std::string dataFile_ = directory_ + "/" + format::kDataFileName;
 
   void append(const std::vector<Message>& messages) {
-    std::string error;
-    ASSERT_TRUE(appendMessages(directory_, messages, &error)) << error;
+    const qz::Status appended = appendMessages(directory_, messages);
+    ASSERT_TRUE(appended) << appended.error();
   }
   std::vector<Message> read() { return oldestFirst(storeMessages(directory_)); }
 };

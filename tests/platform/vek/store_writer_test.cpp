@@ -36,9 +36,9 @@ TEST_F(StoreWriterTest, AMessageWithANulByteIsRefusedAndNothingIsWritten) {
   const std::string directory = temp_.pathOf("store");
   const std::vector<Message> messages = {{{"Message", "fine"}},
                                          {{"Message", std::string("a\0b", 3)}}};
-  std::string error;
-  EXPECT_FALSE(appendMessages(directory, messages, &error));
-  EXPECT_EQ(error, "message 2 cannot be stored: a key or value holds a NUL byte");
+  const qz::Status appended = appendMessages(directory, messages);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(appended.error(), "message 2 cannot be stored: a key or value holds a NUL byte");
   EXPECT_FALSE(std::filesystem::exists(directory));
   EXPECT_FALSE(appendMessages(directory, {{{std::string(1, '\0'), "v"}}}));
 }
@@ -62,9 +62,10 @@ TEST_F(StoreWriterTest, AppendsGoAfterWhatIsThere) {
 
 TEST_F(StoreWriterTest, AForeignDataFileIsLeftAlone) {
   const std::string file = temp_.writeFile("store/messages", "someone else's file\n");
-  std::string error;
-  EXPECT_FALSE(appendMessages(temp_.pathOf("store"), {{{"N", "1"}}}, &error));
-  EXPECT_NE(error.find("is not a store data file"), std::string::npos) << error;
+  const qz::Status appended = appendMessages(temp_.pathOf("store"), {{{"N", "1"}}});
+  EXPECT_FALSE(appended);
+  EXPECT_NE(appended.error().find("is not a store data file"), std::string::npos)
+      << appended.error();
   EXPECT_EQ(readWholeFile(file), "someone else's file\n");
 }
 
@@ -107,12 +108,15 @@ TEST_F(StoreWriterTest, TheTornEndOfAWriteThatStoppedIsCutBackByTheNextWriter) {
 
 TEST_F(StoreWriterTest, APathThatCannotBeAStoreGivesTheReason) {
   temp_.writeFile("file", "x");
-  std::string error;
-  EXPECT_FALSE(appendMessages(temp_.pathOf("file/store"), {{{"N", "1"}}}, &error));
-  EXPECT_NE(error.find("cannot create the store"), std::string::npos) << error;
+  const qz::Status underAFile = appendMessages(temp_.pathOf("file/store"), {{{"N", "1"}}});
+  EXPECT_FALSE(underAFile);
+  EXPECT_NE(underAFile.error().find("cannot create the store"), std::string::npos)
+      << underAFile.error();
   temp_.makeDirectory("store/messages");
-  EXPECT_FALSE(appendMessages(temp_.pathOf("store"), {{{"N", "1"}}}, &error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+  const qz::Status overADirectory = appendMessages(temp_.pathOf("store"), {{{"N", "1"}}});
+  EXPECT_FALSE(overADirectory);
+  EXPECT_NE(overADirectory.error().find("cannot open"), std::string::npos)
+      << overADirectory.error();
 }
 
 TEST_F(StoreWriterTest, ALinkOrAnythingButARegularFileInTheDataFilesPlaceIsRefused) {
@@ -137,9 +141,9 @@ TEST_F(StoreWriterTest, ALinkOrAnythingButARegularFileInTheDataFilesPlaceIsRefus
     SCOPED_TRACE(c.name);
     const std::string directory = temp_.makeDirectory(c.name);
     c.make(directory + "/messages");
-    std::string error;
-    EXPECT_FALSE(appendMessages(directory, {{{"N", "1"}}}, &error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const qz::Status appended = appendMessages(directory, {{{"N", "1"}}});
+    EXPECT_FALSE(appended);
+    EXPECT_NE(appended.error().find(c.reason), std::string::npos) << appended.error();
   }
   // Nothing was created or written through a link.
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
@@ -193,7 +197,7 @@ TEST_F(StoreWriterTest, WriterProcessesAppendingAtOnceLoseNothing) {
                              {"N", std::to_string(k)},
                              {"Padding", std::string(c.padding, static_cast<char>('a' + writer))}});
           }
-          ok = appendMessages(directory, batch);
+          ok = appendMessages(directory, batch).ok();
         }
         _exit(ok ? 0 : 1);
       }

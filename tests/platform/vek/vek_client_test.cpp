@@ -39,8 +39,8 @@ class VekClientTest : public ::testing::Test {
   // A store in the temporary directory holding `messages`, oldest first.
   std::string storeWith(const std::vector<Message>& messages) {
     const std::string directory = temp_.pathOf("store");
-    std::string error;
-    EXPECT_TRUE(appendMessages(directory, messages, &error)) << error;
+    const qz::Status appended = appendMessages(directory, messages);
+    EXPECT_TRUE(appended) << appended.error();
     return directory;
   }
 
@@ -345,13 +345,12 @@ TEST_F(VekClientTest, OnlyADirectoryWithoutADataFileOrWithAStoreDataFileOpens) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = c.make(temp_);
-    std::string error;
-    Handle store(openNativeStore(path, &error));
+    const qz::Result<Handle> store = openNativeStore(path);
     Handle sameByPath(vek_open_path(path.c_str(), 0));
-    EXPECT_EQ(store.get() != nullptr, c.reason == nullptr);
+    EXPECT_EQ(store.ok(), c.reason == nullptr);
     EXPECT_EQ(sameByPath.get() != nullptr, c.reason == nullptr);
-    if (c.reason != nullptr) {
-      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    if (c.reason != nullptr && !store) {
+      EXPECT_NE(store.error().find(c.reason), std::string::npos) << store.error();
     }
   }
 }
