@@ -45,25 +45,12 @@ const qz::ReportHeader& levelledHeaderOf(std::size_t mib) {
   if (found != headers.end()) return found->second;
   const qz::Dictionary& report = reportOf(mib);
   const qz::List& items = *report.find(u"_items")->list();
-  qz::ItemCoverage levels;
-  levels.key = u"ioreg_output_description";
-  std::size_t lines = 1;
-  for (const qz::PropertyValue& item : items) {
-    if (*item.dictionary()->find(u"_name")->text() != levels.key) continue;
-    for (char16_t unit : *item.dictionary()->find(u"contents")->text()) {
-      lines += unit == u'\n' ? 1 : 0;
-    }
-  }
-  for (std::size_t line = 0; line < lines; ++line) {
-    const int level = line % 20 == 0 ? 3 : line % 7 == 0 ? 4 : 6;
-    if (!levels.levelRuns.empty() && levels.levelRuns.back().first == level) {
-      ++levels.levelRuns.back().second;
-    } else {
-      levels.levelRuns.emplace_back(level, 1);
-    }
-  }
   qz::ReportHeader header = kHeader;
-  header.coverage = {levels};
+  for (const qz::PropertyValue& item : items) {
+    if (*item.dictionary()->find(u"_name")->text() == u"ioreg_output_description") {
+      header.coverage = {qzbench::deviceLevels(*item.dictionary()->find(u"contents")->text())};
+    }
+  }
   return headers.emplace(mib, std::move(header)).first->second;
 }
 

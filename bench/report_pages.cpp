@@ -42,20 +42,8 @@ int main(int argc, char** argv) {
   qz::StringOutputStream page;
   qz::renderReportHtml(header, report, page);
   // The levels of the large item's lines, in runs as the module gives them.
-  qz::ItemCoverage levels;
-  levels.key = u"ioreg_output_description";
-  std::size_t lines = 1;
-  for (char16_t unit : contents) lines += unit == u'\n' ? 1 : 0;
-  for (std::size_t line = 0; line < lines; ++line) {
-    const int level = line % 20 == 0 ? 3 : line % 7 == 0 ? 4 : 6;
-    if (!levels.levelRuns.empty() && levels.levelRuns.back().first == level) {
-      ++levels.levelRuns.back().second;
-    } else {
-      levels.levelRuns.emplace_back(level, 1);
-    }
-  }
   qz::ReportHeader levelled = header;
-  levelled.coverage = {levels};
+  levelled.coverage = {qzbench::deviceLevels(contents)};
   qz::StringOutputStream levelsPage;
   qz::renderReportHtml(levelled, report, levelsPage);
 

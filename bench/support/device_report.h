@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/render/item_coverage.h"
 #include "platform/qzsupport/property_value.h"
 
 namespace qzbench {
@@ -51,6 +52,24 @@ inline qz::Dictionary deviceReport(const std::u16string& contents) {
              qz::List{smallItem(u"vek_messages_description", u"/var/log/vek"),
                       smallItem(u"mail_log_description", u"/var/log/mail.log"), registry});
   return report;
+}
+
+// The levels of the device item's lines in runs, as the module gives them: one line in 20 an
+// error, one in 7 a warning, the others information.
+inline qz::ItemCoverage deviceLevels(const std::u16string& contents) {
+  qz::ItemCoverage levels;
+  levels.key = u"ioreg_output_description";
+  std::size_t lines = 1;
+  for (char16_t unit : contents) lines += unit == u'\n' ? 1 : 0;
+  for (std::size_t line = 0; line < lines; ++line) {
+    const int level = line % 20 == 0 ? 3 : line % 7 == 0 ? 4 : 6;
+    if (!levels.levelRuns.empty() && levels.levelRuns.back().first == level) {
+      ++levels.levelRuns.back().second;
+    } else {
+      levels.levelRuns.emplace_back(level, 1);
+    }
+  }
+  return levels;
 }
 
 }  // namespace qzbench
