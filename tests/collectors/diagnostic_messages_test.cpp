@@ -20,6 +20,7 @@
 #include "platform/vek/store_writer.h"
 #include "platform/vek/vek_handle.h"
 #include "platform/vek/vek_testing.h"
+#include "tests/support/system_log_items.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
@@ -38,21 +39,6 @@ Text textOf(const std::string& utf8) { return platform::decodeUtf8Strict(utf8).v
 // The block of a message whose map holds the single text entry key: value.
 Text oneLineBlock(const std::string& key, const std::string& value) {
   return textOf(key) + u": " + textOf(value) + u"\n\n";
-}
-
-// The item a run gives for its text and date, built key by key.
-LogItem expectedItem(const Text& contents, std::optional<qz::Date> lastModified) {
-  const qz::Number length(static_cast<std::int32_t>(contents.size()));
-  LogItem item;
-  item.set(u"_name", u"diagnostic_messages_description");
-  item.set(u"source", u"/var/log/DiagnosticMessages");
-  item.set(u"description", u"diagnostic_messages_description");
-  item.set(u"path", u"/var/log/DiagnosticMessages");
-  item.set(u"size", qz::volumeSizeString(length).value());
-  item.set(u"byteSize", length);
-  item.set(u"contents", contents);
-  if (lastModified) item.set(u"lastModified", *lastModified);
-  return item;
 }
 
 // Puts a default-store opener in place for the test and counts how often it is asked.
@@ -132,7 +118,7 @@ TEST_F(DiagnosticMessagesTest, BlocksStandOldestFirstAndTheNewestTimeDatesTheIte
       u"Message: a\nTime: 1970-01-01 00:05:00 +0000\n\n";
   const std::optional<LogItem> result = item();
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, expectedItem(contents, qz::Date{300}));
+  EXPECT_EQ(*result, qztest::expectedDiagnosticItem(contents, qz::Date{300}));
   EXPECT_EQ(result->keys().size(), 8U);
   EXPECT_EQ(*result->find(u"byteSize"), qz::PropertyValue(qz::Number(std::int32_t{132})));
   EXPECT_EQ(searchesOfOneRun(), 1U);
@@ -179,7 +165,7 @@ TEST_F(DiagnosticMessagesTest, SkippedKeyOnlyAndKeylessMessagesGiveOneLineEndEac
   write({{{"Host", "h"}, {"UID", "501"}, {"TimeNanoSec", "17"}}, {}});
   const std::optional<LogItem> result = item();
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, expectedItem(u"\n\n", std::nullopt));
+  EXPECT_EQ(*result, qztest::expectedDiagnosticItem(u"\n\n", std::nullopt));
   EXPECT_EQ(result->keys().size(), 7U);
 }
 
@@ -364,9 +350,9 @@ TEST_F(DiagnosticMessagesTest, WithoutADirect8BitPathTheDefaultStoreIsSearched) 
   ASSERT_EQ(kMBDiagnosticMessagesDirectory.directRomanCodePageBytes(), nullptr);
   const std::optional<LogItem> result = item();
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, expectedItem(u"Message: from the default store\nTime: "
-                                  u"1970-01-01 00:00:07 +0000\n\n",
-                                  qz::Date{7}));
+  EXPECT_EQ(*result, qztest::expectedDiagnosticItem(u"Message: from the default store\nTime: "
+                                                    u"1970-01-01 00:00:07 +0000\n\n",
+                                                    qz::Date{7}));
 }
 
 TEST_F(DiagnosticMessagesTest, NoQueryMeansNoItemAndNoStoreOpened) {

@@ -35,6 +35,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/icu_defaults.h"
 #include "tests/support/store_contents.h"
+#include "tests/support/system_log_items.h"
 #include "tests/support/test_system.h"
 
 namespace logs {
@@ -261,34 +262,6 @@ struct DamageCase {
   std::vector<int> kept;  // the messages still readable, oldest first
 };
 
-LogItem systemLogItem(const Text& contents, bool dated) {
-  const qz::Number length(static_cast<std::uint64_t>(contents.size()));
-  LogItem item;
-  item.set(u"_name", u"vek_messages_description");
-  item.set(u"source", u"/var/log/vek");
-  item.set(u"description", u"vek_messages_description");
-  item.set(u"path", u"/var/log/vek");
-  item.set(u"size", *qz::volumeSizeString(length));
-  item.set(u"byteSize", length);
-  item.set(u"contents", contents);
-  if (dated) item.set(u"lastModified", qz::Date{kTime});
-  return item;
-}
-
-LogItem diagnosticItem(const Text& contents) {
-  const qz::Number length(static_cast<std::int32_t>(contents.size()));
-  LogItem item;
-  item.set(u"_name", u"diagnostic_messages_description");
-  item.set(u"source", u"/var/log/DiagnosticMessages");
-  item.set(u"description", u"diagnostic_messages_description");
-  item.set(u"path", u"/var/log/DiagnosticMessages");
-  item.set(u"size", *qz::volumeSizeString(length));
-  item.set(u"byteSize", length);
-  item.set(u"contents", contents);
-  item.set(u"lastModified", qz::Date{kTime});
-  return item;
-}
-
 struct Collected {
   std::optional<LogItem> systemLog;
   std::optional<LogItem> diagnostic;
@@ -401,7 +374,10 @@ TEST_F(StoreFaultTest, ADamagedDataFileCostsOnlyWhatItTouchesAndNeverAHang) {
       blocks += u"Message: m" + platform::textFromAscii(std::to_string(i)) +
                 u"\nPID: 1\nSender: s\nTime: " + kDiagnosticDateText + u"\n\n";
     }
-    EXPECT_EQ(collected->systemLog, systemLogItem(platform::textFromAscii(lines), !c.kept.empty()));
+    EXPECT_EQ(collected->systemLog,
+              qztest::expectedSystemLogItem(
+                  u"vek_messages_description", platform::textFromAscii(lines),
+                  c.kept.empty() ? std::nullopt : std::optional(qz::Date{kTime})));
     EXPECT_EQ(collected->logLines, c.opens
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{"vek_open_path(NULL, 0) failed"});
@@ -410,7 +386,7 @@ TEST_F(StoreFaultTest, ADamagedDataFileCostsOnlyWhatItTouchesAndNeverAHang) {
     if (c.kept.empty()) {
       EXPECT_EQ(collected->diagnostic, std::nullopt);
     } else {
-      EXPECT_EQ(collected->diagnostic, diagnosticItem(blocks));
+      EXPECT_EQ(collected->diagnostic, qztest::expectedDiagnosticItem(blocks, qz::Date{kTime}));
     }
   }
 }
