@@ -51,8 +51,12 @@ expect vek-query -- --u ""
 # --boot's value may be left out: an option may follow it; a native store has no boots.
 expect vek-query --boot --ut "--utc"
 expect vek-query -d store -b "" ""
+# A build without journal support lists no journal's boots, and says so.
+journal_support=yes
+listing=$(vek-query --journal-dir store --list-boots 2>&1 || true)
+[[ $listing == *"no journal support"* ]] && journal_support=no
 for remote in /usr/lib/systemd/systemd-journal-remote /lib/systemd/systemd-journal-remote; do
-  [[ -x $remote ]] || continue
+  [[ -x $remote && $journal_support == yes ]] || continue
   # A journal of two boots, one entry each: the boots' indices and IDs are offered.
   mkdir store/journal
   a=$(printf 'a%.0s' {1..32})

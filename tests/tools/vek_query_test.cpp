@@ -16,6 +16,7 @@
 
 #include "base/text/utf8.h"
 #include "platform/vek/field_text.h"
+#include "platform/vek/journal_store.h"
 #include "platform/vek/journal_store_files.h"
 #include "platform/vek/store_writer.h"
 #include "tests/host/support/json_reader.h"
@@ -377,7 +378,9 @@ TEST_F(VekQueryFilterTest, AStoreThatIsNotThereIsAnErrorWithOrWithoutFollowing) 
       {{"-d", missing}, "vek-query: no store at " + missing + ": No such file or directory\n"},
       {{"-d", missing, "-f"},
        "vek-query: no store at " + missing + ": No such file or directory\n"},
-      {{"--journal-dir", missing}, "vek-query: cannot open the journal in " + missing},
+      {{"--journal-dir", missing},
+       vek::journalSupported() ? "vek-query: cannot open the journal in " + missing
+                               : std::string("vek-query: this build has no journal support")},
   };
   for (const auto& [arguments, error] : cases) {
     SCOPED_TRACE(error);

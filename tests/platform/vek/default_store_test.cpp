@@ -102,6 +102,12 @@ class JournalFixtures {
              bool withEntries = true) const {
     namespace fs = std::filesystem;
     fs::create_directories(fs::path(temp.pathOf(relative)).parent_path());
+    // A build without journal support makes no journals; a file stands in the journal's
+    // place, which that build must pass over as it passes over a journal.
+    if (!journalSupported()) {
+      temp.writeFile(relative, "a journal file this build cannot read\n");
+      return;
+    }
     fs::create_hard_link(withEntries ? withEntry_ : empty_, temp.pathOf(relative));
   }
 
