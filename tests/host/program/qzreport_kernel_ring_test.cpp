@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/host/support/child_process.h"
+#include "tests/host/support/text_report_sections.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,21 +29,6 @@ constexpr const char* kRecords =
     "12,3,2000000,-;usb 1-1: device descriptor read/64, error -71\n"
     "14,4,3000000,-;usb 1-1: new high-speed USB device number 3\n"
     "2,5,4000000,-;EXT4-fs error (device sda1): bad block bitmap\n";
-
-// The lines of the Kernel Log item's contents in a text report.
-std::vector<std::string> kernelLogLines(const std::string& report) {
-  const std::size_t start = report.find("=== Kernel Log ===\n");
-  const std::size_t body = report.find("\n\n", start);
-  if (start == std::string::npos || body == std::string::npos) return {};
-  const std::size_t end = std::min(report.find("\n\n===", body + 2), report.size());
-  std::vector<std::string> lines;
-  for (std::size_t at = body + 2; at < end;) {
-    const std::size_t feed = std::min(report.find('\n', at), end);
-    lines.push_back(report.substr(at, feed - at));
-    at = feed + 1;
-  }
-  return lines;
-}
 
 TEST(QzreportKernelRingTest, ThePriorityNarrowsTheRingAndItsLinesAreMarked) {
   qztest::TempDir fixture;
@@ -68,7 +54,7 @@ TEST(QzreportKernelRingTest, ThePriorityNarrowsTheRingAndItsLinesAreMarked) {
   EXPECT_NE(report.find("\nMarks:            E err or more urgent, W warning"), std::string::npos)
       << report.substr(0, 1200);
   EXPECT_EQ(
-      kernelLogLines(report),
+      qztest::itemContentLines(report, "Kernel Log"),
       (std::vector<std::string>{"E [    1.500000] ata1: failed command: READ FPDMA QUEUED",
                                 "W [    2.000000] usb 1-1: device descriptor read/64, error -71",
                                 "E [    4.000000] EXT4-fs error (device sda1): bad block bitmap"}))
@@ -79,7 +65,7 @@ TEST(QzreportKernelRingTest, ThePriorityNarrowsTheRingAndItsLinesAreMarked) {
   ASSERT_EQ(plain.exitStatus, 0) << plain.standardError;
   EXPECT_EQ(plain.standardOutput.find("Coverage:"), std::string::npos);
   EXPECT_EQ(
-      kernelLogLines(plain.standardOutput),
+      qztest::itemContentLines(plain.standardOutput, "Kernel Log"),
       (std::vector<std::string>{"[    0.000000] Linux version 6.1.0-13-amd64",
                                 "[    1.500000] ata1: failed command: READ FPDMA QUEUED",
                                 "[    2.000000] usb 1-1: device descriptor read/64, error -71",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/host/support/child_process.h"
+#include "tests/host/support/text_report_sections.h"
 #include "tests/support/journal_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -160,21 +161,6 @@ TEST_F(QzreportNarrowingTest, TheHeaderSaysWhatWasAskedAndWhatEachItemCovers) {
       << redacted.standardOutput.substr(0, 800);
 }
 
-// The lines of a text report's all-messages item, from its first to the next section.
-std::vector<std::string> systemLogLines(const std::string& report) {
-  const std::size_t start = report.find("=== System Log ===\n");
-  const std::size_t body = report.find("\n\n", start);
-  if (start == std::string::npos || body == std::string::npos) return {};
-  const std::size_t end = std::min(report.find("\n\n===", body + 2), report.size());
-  std::vector<std::string> lines;
-  for (std::size_t at = body + 2; at < end;) {
-    const std::size_t feed = std::min(report.find('\n', at), end);
-    lines.push_back(report.substr(at, feed - at));
-    at = feed + 1;
-  }
-  return lines;
-}
-
 // With the coverage, each line of the system log item starts with the mark of its message's
 // level, a message of several lines marking each of them; the legend follows the coverage. A
 // JSON report read back shows the same; without the coverage the lines are as they were.
@@ -203,7 +189,8 @@ TEST_F(QzreportNarrowingTest, TheLinesOfTheSystemLogItemAreMarkedByLevel) {
                 "contents\n\nSummary\n"),
             std::string::npos)
       << marked.standardOutput.substr(0, 1200);
-  const std::vector<std::string> lines = systemLogLines(marked.standardOutput);
+  const std::vector<std::string> lines =
+      qztest::itemContentLines(marked.standardOutput, "System Log");
   ASSERT_EQ(lines.size(), 124U) << marked.standardOutput;
   for (int n = 0; n < 120; ++n) {
     SCOPED_TRACE(lines[n]);
@@ -231,7 +218,7 @@ TEST_F(QzreportNarrowingTest, TheLinesOfTheSystemLogItemAreMarkedByLevel) {
   EXPECT_EQ(plain.standardOutput.find("Coverage:"), std::string::npos);
   std::vector<std::string> unmarked = lines;
   for (std::string& line : unmarked) line.erase(0, 2);
-  EXPECT_EQ(systemLogLines(plain.standardOutput), unmarked);
+  EXPECT_EQ(qztest::itemContentLines(plain.standardOutput, "System Log"), unmarked);
 
   // The JSON report keeps the levels, and its text shows the same marks.
   withCoverage.insert(withCoverage.end(), {"--format", "json"});
