@@ -112,18 +112,14 @@ void fillFacts(const std::deque<Line>& lines, bool cut, std::uint64_t more,
   facts.kept = lines.size();
   facts.more = more;
   facts.moreCounted = true;
-  if (cut) facts.levelRuns.emplace_back(-1, 1);
+  if (cut) addLevelRun(facts.levelRuns, -1, 1);
   for (const Line& line : lines) {
     if (line.micros && reading.bootTime) {
       const qz::Date date{static_cast<double>(secondOf(*reading.bootTime, *line.micros))};
       if (!facts.oldest) facts.oldest = date;
       facts.newest = date;
     }
-    if (!facts.levelRuns.empty() && facts.levelRuns.back().first == line.level) {
-      ++facts.levelRuns.back().second;
-    } else {
-      facts.levelRuns.emplace_back(line.level, 1);
-    }
+    addLevelRun(facts.levelRuns, line.level, 1);
   }
 }
 

@@ -29,4 +29,12 @@ vek::Handle narrowingQueryList(const StoreNarrowing& narrowing, bool& made) {
   return list;
 }
 
+void addLevelRun(std::vector<std::pair<int, std::uint64_t>>& runs, int level, std::uint64_t lines) {
+  if (!runs.empty() && runs.back().first == level) {
+    runs.back().second += lines;
+  } else {
+    runs.emplace_back(level, lines);
+  }
+}
+
 }  // namespace logs

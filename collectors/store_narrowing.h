@@ -47,4 +47,7 @@ struct StoreItemFacts {
   std::vector<std::pair<int, std::uint64_t>> levelRuns;
 };
 
+// Adds `lines` lines of `level` after `runs`: the last run grows when it is of that level.
+void addLevelRun(std::vector<std::pair<int, std::uint64_t>>& runs, int level, std::uint64_t lines);
+
 }  // namespace logs

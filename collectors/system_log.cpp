@@ -169,26 +169,17 @@ class FactsGathering {
       if (!facts_->newest) facts_->newest = date;
       facts_->oldest = date;
     }
-    addRun(level, lines);
+    addLevelRun(facts_->levelRuns, level, lines);
   }
 
   // The runs oldest line first, the truncation marker's line before them when cut.
   void finish(bool truncated) {
     if (facts_ == nullptr) return;
-    if (truncated) addRun(-1, 1);
+    if (truncated) addLevelRun(facts_->levelRuns, -1, 1);
     std::reverse(facts_->levelRuns.begin(), facts_->levelRuns.end());
   }
 
  private:
-  void addRun(int level, std::uint64_t lines) {
-    auto& runs = facts_->levelRuns;
-    if (!runs.empty() && runs.back().first == level) {
-      runs.back().second += lines;
-    } else {
-      runs.emplace_back(level, lines);
-    }
-  }
-
   StoreItemFacts* facts_;
 };
 
