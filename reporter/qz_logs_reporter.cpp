@@ -182,7 +182,7 @@ qz::Dictionary* QZLogsReporter::updateDictionary(qz::PropertyValue& hostObject) 
   facts_.reset();
   storeRead_.reset();
   itemFacts_ = qz::Dictionary{};
-  namesMet_.clear();
+  factsKeys_.clear();
   qz::Dictionary* report = QZReporter::updateDictionary(hostObject);
   if (report != nullptr) report->set(u"_splitPercentage", qz::Number(kSplitPercentage));
 
@@ -339,13 +339,7 @@ std::optional<LogItem> QZLogsReporter::selectionItem(const std::vector<Conjuncti
 void QZLogsReporter::noteItemFacts(const LogItem& item, qz::Dictionary facts) const {
   const qz::PropertyValue* name = item.find(u"_name");
   if (name == nullptr || name->text() == nullptr) return;
-  auto met = std::find_if(namesMet_.begin(), namesMet_.end(),
-                          [&](const auto& seen) { return seen.first == *name->text(); });
-  if (met == namesMet_.end()) met = namesMet_.insert(namesMet_.end(), {*name->text(), 0});
-  ++met->second;
-  Text key = *name->text();
-  if (met->second > 1) key += platform::textFromAscii("#" + std::to_string(met->second));
-  itemFacts_.set(std::move(key), std::move(facts));
+  itemFacts_.set(factsKeys_.next(*name->text()), std::move(facts));
 }
 
 const qz::PropertyValue* QZLogsReporter::reportFacts() const { return facts_ ? &*facts_ : nullptr; }

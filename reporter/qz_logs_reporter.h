@@ -19,6 +19,7 @@
 #include "base/system/system.h"
 #include "collectors/store_selection.h"
 #include "collectors/system_log.h"
+#include "logitem/item_facts_key.h"
 #include "logitem/log_item.h"
 #include "platform/qzsupport/qz_reporter.h"
 #include "platform/vek/store_identity.h"
@@ -149,9 +150,9 @@ class QZLogsReporter : public qz::QZReporter {
   std::vector<Text> skip_;
   bool isoDates_ = false;
   bool utc_ = false;
-  // The facts of the items of the current update, and how often each name key was met.
+  // The facts of the items of the current update, and the keys they stand under.
   mutable qz::Dictionary itemFacts_;
-  mutable std::vector<std::pair<Text, std::size_t>> namesMet_;
+  mutable ItemFactsKeys factsKeys_;
   mutable StoreItemFacts storeFacts_;
 };
 
